@@ -1,0 +1,24 @@
+# One static library holds the compiled JUCE modules; every Tembra library, the program,
+# the tests and the benchmarks link it, so no module is compiled twice.
+add_library(tembra_juce STATIC ${CMAKE_CURRENT_LIST_DIR}/juce_anchor.cpp)
+target_link_libraries(tembra_juce
+  PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures
+          juce::juce_graphics juce::juce_gui_basics
+  PUBLIC  juce::juce_recommended_config_flags)
+if(NOT CMAKE_CROSSCOMPILING)
+  target_link_libraries(tembra_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+endif()
+target_compile_definitions(tembra_juce
+  PUBLIC JUCE_STANDALONE_APPLICATION=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=1
+         JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 JUCE_MODAL_LOOPS_PERMITTED=1
+         JUCE_USE_DIRECTWRITE=0
+  INTERFACE $<TARGET_PROPERTY:tembra_juce,COMPILE_DEFINITIONS>)
+target_include_directories(tembra_juce INTERFACE $<TARGET_PROPERTY:tembra_juce,INCLUDE_DIRECTORIES>)
+target_compile_features(tembra_juce PUBLIC cxx_std_17)
+target_compile_options(tembra_juce PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer -w>)
+
+# Warnings for Tembra's own code.
+add_library(tembra_warnings INTERFACE)
+target_compile_options(tembra_warnings INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)

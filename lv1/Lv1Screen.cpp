@@ -1,0 +1,1 @@
+#include "Lv1Screen.h"

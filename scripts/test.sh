@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Tembra and its tests, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+export OMP_THREAD_LIMIT=1
+jobs=$(nproc)
+
+echo "== build"
+bash scripts/build.sh build
+
+echo "== tests"
+bash scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+echo "== sanitizer build of the console tests"
+TEMBRA_TARGETS=tembra_console_tests bash scripts/build.sh build-asan -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L console

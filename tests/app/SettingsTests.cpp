@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
+
+#include "Settings.h"
+#include "support/TempHome.h"
+
+namespace
+{
+    juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        return block;
+    }
+
+    std::string asString (const juce::MemoryBlock& b) { return std::string ((const char*) b.getData(), b.getSize()); }
+
+    struct SettingsFilesTests : ::testing::Test
+    {
+        testsupport::TempHome home;
+    };
+}
+
+TEST_F (SettingsFilesTests, FileLivesInTembraFolderOfUserApplicationData)
+{
+    const auto f = getSettingsFile ("console.txt");
+    EXPECT_EQ (f, home.settingsFolder().getChildFile ("console.txt"));
+    EXPECT_TRUE (home.settingsFolder().isDirectory());
+    EXPECT_EQ (getLanguageFile(), home.settingsFolder().getChildFile ("language.txt"));
+}
+
+TEST_F (SettingsFilesTests, MissingFileReadsEmptyAndCreatesOnlyTheFolder)
+{
+    const auto f = getSettingsFile ("channel_names.txt");
+    EXPECT_EQ (readSettingsFile (f), juce::String());
+    EXPECT_FALSE (f.exists());
+    EXPECT_TRUE (home.settingsFolder().isDirectory());
+
+    // A folder where a file is expected reads as empty too.
+    getSettingsFile ("usage.txt").createDirectory();
+    EXPECT_EQ (readSettingsFile (getSettingsFile ("usage.txt")), juce::String());
+}
+
+TEST_F (SettingsFilesTests, FolderRemovedWhileRunningIsMadeAgain)
+{
+    getSettingsFile ("x.txt");
+    home.settingsFolder().deleteRecursively();
+    EXPECT_TRUE (writeSettingsFile (getSettingsFile ("x.txt"), "v"));
+    EXPECT_EQ (readSettingsFile (getSettingsFile ("x.txt")), "v");
+}
+
+TEST_F (SettingsFilesTests, WritesUtf8WithCrLfAndNoByteOrderMark)
+{
+    struct Case { const char* text; std::string bytes; };
+    const Case cases[] = {
+        { "a\nb",            "a\r\nb" },
+        { "a\r\nb",          "a\r\nb" },
+        { "k=v\nk2=v2\n",    "k=v\r\nk2=v2\r\n" },
+        { "en",              "en" },
+        { "",                "" },
+        { "Ca\xc3\xb1\xc3\xb3n", "Ca\xc3\xb1\xc3\xb3n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = getSettingsFile ("out.txt");
+        ASSERT_TRUE (writeSettingsFile (f, juce::String::fromUTF8 (c.text))) << c.text;
+        EXPECT_EQ (asString (bytesOf (f)), c.bytes) << c.text;
+    }
+}
+
+TEST_F (SettingsFilesTests, ReplacesTheWholeFileAndLeavesNoTemporaryBehind)
+{
+    const auto f = getSettingsFile ("console.txt");
+    ASSERT_TRUE (writeSettingsFile (f, "a long first version of the file\n"));
+    ASSERT_TRUE (writeSettingsFile (f, "short"));
+    EXPECT_EQ (asString (bytesOf (f)), "short");
+    EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                             | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (SettingsFilesTests, FailedWriteLeavesTheTargetUntouched)
+{
+    const auto f = getSettingsFile ("channel_names.txt");
+    ASSERT_TRUE (writeSettingsFile (f, "1=Kick\n2=Snare\n"));
+    const auto before = asString (bytesOf (f));
+
+    // A file-size limit makes the write come up short, the way a full disk does.
+    auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 4096;
+    setrlimit (RLIMIT_FSIZE, &tight);
+
+    juce::String big;
+    for (int i = 0; i < 2000; ++i)
+        big << i << "=Channel name number " << i << "\n";
+    const bool written = writeSettingsFile (f, big);
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (asString (bytesOf (f)), before);
+    EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (SettingsFilesTests, WriteIntoMissingFolderFailsQuietly)
+{
+    const auto f = home.path().getChildFile ("no/such/folder/file.txt");
+    EXPECT_FALSE (writeSettingsFile (f, "x"));
+    EXPECT_FALSE (f.exists());
+}
