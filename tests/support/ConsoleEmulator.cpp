@@ -1,0 +1,302 @@
+#include "ConsoleEmulator.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace testsupport
+{
+    namespace
+    {
+        // Written independently of the link's encoder, so the tests check one against the other.
+        void appendPadded (juce::MemoryBlock& out, const juce::String& text)
+        {
+            const auto* utf8 = text.toRawUTF8();
+            const auto n = std::strlen (utf8);
+            out.append (utf8, n);
+            const char zeros[4] {};
+            out.append (zeros, 4 - n % 4);
+        }
+
+        void appendBigEndian (juce::MemoryBlock& out, juce::uint32 v)
+        {
+            const juce::uint8 b[4] { (juce::uint8) (v >> 24), (juce::uint8) (v >> 16), (juce::uint8) (v >> 8), (juce::uint8) v };
+            out.append (b, 4);
+        }
+
+        struct Parsed
+        {
+            juce::String address;
+            juce::String typeTag;
+            ConsoleEmulator::Value value;
+            bool hasArgument = false;
+        };
+
+        bool parse (const char* data, int size, Parsed& p)
+        {
+            auto stringAt = [&] (int offset, juce::String& out) -> int
+            {
+                for (int i = offset; i < size; ++i)
+                    if (data[i] == 0)
+                    {
+                        out = juce::String::fromUTF8 (data + offset, i - offset);
+                        return offset + ((i - offset) / 4 + 1) * 4;
+                    }
+                return -1;
+            };
+
+            const int tagAt = stringAt (0, p.address);
+            if (tagAt < 0 || tagAt >= size)
+                return tagAt >= 0;
+
+            const int argAt = stringAt (tagAt, p.typeTag);
+            if (argAt < 0 || p.typeTag.length() < 2)
+                return true;
+
+            const char t = (char) p.typeTag[1];
+            if ((t == 'i' || t == 'f') && argAt + 4 <= size)
+            {
+                const auto* b = reinterpret_cast<const juce::uint8*> (data + argAt);
+                const juce::uint32 bits = ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3];
+                p.value.type = t;
+                p.value.i = (int) bits;
+                std::memcpy (&p.value.f, &bits, 4);
+                p.hasArgument = true;
+            }
+            else if (t == 's' && argAt < size)
+            {
+                p.value.type = 's';
+                stringAt (argAt, p.value.s);
+                p.hasArgument = true;
+            }
+
+            return true;
+        }
+    }
+
+    //==============================================================================
+    class ConsoleEmulator::Receiver
+    {
+    public:
+        Receiver (ConsoleEmulator& e, juce::DatagramSocket& s, int port)
+            : thread ([this, &e, &s, port]
+              {
+                  char buffer[8192];
+                  while (! stop.load())
+                  {
+                      if (s.waitUntilReady (true, 20) != 1)
+                          continue;
+                      juce::String from;
+                      int fromPort = 0;
+                      const int n = s.read (buffer, (int) sizeof (buffer), false, from, fromPort);
+                      if (n > 0)
+                          e.onDatagram (port, buffer, n, from, fromPort);
+                  }
+              })
+        {
+        }
+
+        ~Receiver()
+        {
+            stop = true;
+            thread.join();
+        }
+
+    private:
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+
+    //==============================================================================
+    ConsoleEmulator::ConsoleEmulator (const juce::String& address, Family f, const juce::String& m)
+        : ip (address), family (f), infoIp (address), infoName ("emulated"), infoModel (m), infoVersion ("4.06")
+    {
+        const int own = port();
+        const int other = family == Family::x32 ? 10024 : 10023;
+
+        familySocket = std::make_unique<juce::DatagramSocket> (false);
+        otherSocket = std::make_unique<juce::DatagramSocket> (false);
+
+        if (familySocket->bindToPort (own, ip) && otherSocket->bindToPort (other, ip))
+        {
+            familyReceiver = std::make_unique<Receiver> (*this, *familySocket, own);
+            otherReceiver = std::make_unique<Receiver> (*this, *otherSocket, other);
+        }
+    }
+
+    ConsoleEmulator::~ConsoleEmulator()
+    {
+        familyReceiver.reset();
+        otherReceiver.reset();
+    }
+
+    bool ConsoleEmulator::isBound() const { return familyReceiver != nullptr; }
+    int ConsoleEmulator::port() const     { return family == Family::x32 ? 10023 : 10024; }
+
+    void ConsoleEmulator::setInfo (const juce::String& reportedIp, const juce::String& name,
+                                   const juce::String& model, const juce::String& version)
+    {
+        std::lock_guard<std::mutex> g (lock);
+        infoIp = reportedIp; infoName = name; infoModel = model; infoVersion = version;
+    }
+
+    void ConsoleEmulator::setSilent (bool s)      { std::lock_guard<std::mutex> g (lock); silent = s; }
+    void ConsoleEmulator::setRefuseSets (bool r)  { std::lock_guard<std::mutex> g (lock); refuseSets = r; }
+
+    void ConsoleEmulator::setValue (const juce::String& a, const Value& v)
+    {
+        std::lock_guard<std::mutex> g (lock);
+        values[a] = v;
+    }
+
+    bool ConsoleEmulator::getValue (const juce::String& a, Value& v) const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        auto it = values.find (a);
+        if (it == values.end())
+            return false;
+        v = it->second;
+        return true;
+    }
+
+    std::vector<ConsoleEmulator::Datagram> ConsoleEmulator::received() const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return log;
+    }
+
+    std::vector<ConsoleEmulator::Datagram> ConsoleEmulator::receivedAt (int p) const
+    {
+        std::vector<Datagram> out;
+        for (auto& d : received())
+            if (d.toPort == p)
+                out.push_back (d);
+        return out;
+    }
+
+    int ConsoleEmulator::countReceived (const juce::String& a, int atPort) const
+    {
+        int n = 0;
+        for (auto& d : received())
+            if (d.oscAddress == a && (atPort == 0 || d.toPort == atPort))
+                ++n;
+        return n;
+    }
+
+    void ConsoleEmulator::clearReceived()
+    {
+        std::lock_guard<std::mutex> g (lock);
+        log.clear();
+    }
+
+    bool ConsoleEmulator::waitForReceived (size_t count, int timeoutMs) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (received().size() < count)
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            juce::Thread::sleep (2);
+        }
+        return true;
+    }
+
+    juce::String ConsoleEmulator::clientIp() const { std::lock_guard<std::mutex> g (lock); return lastClientIp; }
+    int ConsoleEmulator::clientPort() const        { std::lock_guard<std::mutex> g (lock); return lastClientPort; }
+
+    void ConsoleEmulator::onDatagram (int atPort, const char* data, int size, const juce::String& fromIp, int fromPort)
+    {
+        Parsed p;
+        const bool parsed = parse (data, size, p);
+
+        juce::MemoryBlock answer;
+        {
+            std::lock_guard<std::mutex> g (lock);
+            Datagram d;
+            d.bytes = juce::MemoryBlock (data, (size_t) size);
+            d.oscAddress = p.address;
+            d.senderIp = fromIp;
+            d.senderPort = fromPort;
+            d.toPort = atPort;
+            d.time = juce::Time::getMillisecondCounter();
+            log.push_back (std::move (d));
+
+            if (atPort != port() || ! parsed)
+                return;
+
+            lastClientIp = fromIp;
+            lastClientPort = fromPort;
+
+            if (p.hasArgument)
+            {
+                if (! refuseSets)
+                    values[p.address] = p.value;
+                return;
+            }
+
+            if (silent)
+                return;
+
+            if (p.address == "/xinfo")
+                answer = encodeXinfo (infoIp, infoName, infoModel, infoVersion);
+            else if (auto it = values.find (p.address); it != values.end())
+                answer = encode (p.address, it->second);
+        }
+
+        if (answer.getSize() > 0)
+            reply (answer);
+    }
+
+    void ConsoleEmulator::reply (const juce::MemoryBlock& datagram)
+    {
+        familySocket->write (clientIp(), clientPort(), datagram.getData(), (int) datagram.getSize());
+    }
+
+    void ConsoleEmulator::push (const juce::MemoryBlock& datagram)
+    {
+        reply (datagram);
+    }
+
+    void ConsoleEmulator::pushValue (const juce::String& a, const Value& v)
+    {
+        push (encode (a, v));
+    }
+
+    void ConsoleEmulator::sendFrom (const juce::String& fromIp, int fromPort, const juce::MemoryBlock& datagram)
+    {
+        juce::DatagramSocket s (false);
+        if (s.bindToPort (fromPort, fromIp))
+            s.write (clientIp(), clientPort(), datagram.getData(), (int) datagram.getSize());
+    }
+
+    juce::MemoryBlock ConsoleEmulator::encode (const juce::String& a, const Value& v)
+    {
+        juce::MemoryBlock out;
+        appendPadded (out, a);
+        appendPadded (out, juce::String (",") + juce::String::charToString ((juce::juce_wchar) v.type));
+        if (v.type == 'i')
+            appendBigEndian (out, (juce::uint32) v.i);
+        else if (v.type == 'f')
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, &v.f, 4);
+            appendBigEndian (out, bits);
+        }
+        else if (v.type == 's')
+            appendPadded (out, v.s);
+        return out;
+    }
+
+    juce::MemoryBlock ConsoleEmulator::encodeXinfo (const juce::String& i, const juce::String& n,
+                                                    const juce::String& m, const juce::String& v)
+    {
+        juce::MemoryBlock out;
+        appendPadded (out, "/xinfo");
+        appendPadded (out, ",ssss");
+        appendPadded (out, i);
+        appendPadded (out, n);
+        appendPadded (out, m);
+        appendPadded (out, v);
+        return out;
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace testsupport
+{
+    // A console on the loopback network for the tests: real UDP sockets bound to its own
+    // address on both console ports. The port of its family (10023 for an X32/M32, 10024 for an
+    // X Air) answers "/xinfo" and queries from a table of values and stores what it is sent;
+    // the other port only records, as a real console ignores it. Every datagram is recorded.
+    class ConsoleEmulator
+    {
+    public:
+        enum class Family { x32, xair };
+
+        struct Datagram
+        {
+            juce::MemoryBlock bytes;
+            juce::String oscAddress;   // up to the first NUL
+            juce::String senderIp;
+            int senderPort = 0;
+            int toPort = 0;            // the emulator port it arrived at
+            juce::uint32 time = 0;     // juce::Time::getMillisecondCounter on arrival
+        };
+
+        // A typed OSC value.
+        struct Value
+        {
+            char type = 0;             // 'i', 'f' or 's'
+            int i = 0;
+            float f = 0.0f;
+            juce::String s;
+
+            static Value integer (int v)              { Value x; x.type = 'i'; x.i = v; return x; }
+            static Value floating (float v)           { Value x; x.type = 'f'; x.f = v; return x; }
+            static Value string (const juce::String& v) { Value x; x.type = 's'; x.s = v; return x; }
+        };
+
+        ConsoleEmulator (const juce::String& address, Family family, const juce::String& model = "X32");
+        ~ConsoleEmulator();
+
+        bool isBound() const;
+        const juce::String& address() const { return ip; }
+        int port() const;
+
+        // What "/xinfo" answers; the address inside the reply may differ from the real one.
+        void setInfo (const juce::String& reportedIp, const juce::String& name,
+                      const juce::String& model, const juce::String& version);
+
+        // A silent console records but answers nothing.
+        void setSilent (bool silent);
+
+        // When refusing, sets are recorded but not stored, so queries keep the old value.
+        void setRefuseSets (bool refuse);
+
+        void setValue (const juce::String& oscAddress, const Value& value);
+        bool getValue (const juce::String& oscAddress, Value& value) const;
+
+        std::vector<Datagram> received() const;
+        std::vector<Datagram> receivedAt (int port) const;
+        int countReceived (const juce::String& oscAddress, int atPort = 0) const;
+        void clearReceived();
+
+        // Waits (without pumping any message loop) until the count of datagrams is reached.
+        bool waitForReceived (size_t count, int timeoutMs) const;
+
+        // The last client that sent to the family port.
+        juce::String clientIp() const;
+        int clientPort() const;
+
+        // Sends a datagram to the last client from the family port, as a subscribed console
+        // pushes an update.
+        void push (const juce::MemoryBlock& datagram);
+        void pushValue (const juce::String& oscAddress, const Value& value);
+
+        // Sends a datagram to the last client from another address or port.
+        void sendFrom (const juce::String& fromIp, int fromPort, const juce::MemoryBlock& datagram);
+
+        static juce::MemoryBlock encode (const juce::String& oscAddress, const Value& value);
+        static juce::MemoryBlock encodeXinfo (const juce::String& ip, const juce::String& name,
+                                              const juce::String& model, const juce::String& version);
+
+    private:
+        class Receiver;
+
+        void onDatagram (int atPort, const char* data, int size, const juce::String& fromIp, int fromPort);
+        void reply (const juce::MemoryBlock& datagram);
+
+        const juce::String ip;
+        const Family family;
+        std::unique_ptr<juce::DatagramSocket> familySocket, otherSocket;
+        std::unique_ptr<Receiver> familyReceiver, otherReceiver;
+
+        mutable std::mutex lock;
+        std::vector<Datagram> log;
+        std::map<juce::String, Value> values;
+        juce::String infoIp, infoName, infoModel, infoVersion;
+        bool silent = false;
+        bool refuseSets = false;
+        juce::String lastClientIp;
+        int lastClientPort = 0;
+    };
+}
