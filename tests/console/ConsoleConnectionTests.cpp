@@ -313,6 +313,7 @@ TEST_F (ConsoleConnectionTests, SilentConsoleIsReportedAboutEverySixSecondsAndSt
     EXPECT_TRUE (link.connected);
 
     // Keep-alive on every tick, to both ports: at connect and at 3, 6, 9 and 12 s.
+    pumpFor (200);
     EXPECT_GE (countKeepAlives (console, 10023), 5);
     EXPECT_GE (countKeepAlives (console, 10024), 5);
     EXPECT_EQ (console.countReceived ("/xinfo", 10023), countKeepAlives (console, 10023));
