@@ -1,0 +1,86 @@
+#include "TextRecognition.h"
+#include "native/TextRecognitionEngine.h"
+
+#include <algorithm>
+
+namespace lv1screen
+{
+    bool isOcrAvailable (const Ocr& ocr)
+    {
+        return ocr.engine != nullptr;
+    }
+
+    void clampToFrame (const Frame& frame, Box& area)
+    {
+        area.x = std::max (0, std::min (area.x, frame.width - 1));
+        area.y = std::max (0, std::min (area.y, frame.height - 1));
+        area.width = std::min (area.width, frame.width - area.x);
+        area.height = std::min (area.height, frame.height - area.y);
+    }
+
+    std::vector<std::uint8_t> enlargeThreeTimes (const Frame& frame, const Box& area)
+    {
+        const int w = area.width, h = area.height;
+        const int outW = 3 * w, outH = 3 * h;
+        std::vector<std::uint8_t> out ((size_t) outW * (size_t) outH * 4);
+
+        if (w <= 0 || h <= 0)
+            return out;
+
+        const auto pixel = [&] (int row, int column)
+        {
+            return frame.pixels.data() + ((size_t) (area.y + row) * (size_t) frame.width + (size_t) (area.x + column)) * 4;
+        };
+
+        for (int i = 0; i < outH; ++i)
+        {
+            const float sy = std::max ((float) (i + 0.5f) / 3.0f - 0.5f, 0.0f);
+            const int y0 = std::min (h - 1, (int) sy);
+            const int y1 = std::min (h - 1, y0 + 1);
+            const float fy = sy - (float) y0;
+            auto* dest = out.data() + (size_t) i * (size_t) outW * 4;
+
+            for (int j = 0; j < outW; ++j, dest += 4)
+            {
+                const float sx = std::max ((float) (j + 0.5f) / 3.0f - 0.5f, 0.0f);
+                const int x0 = std::min (w - 1, (int) sx);
+                const int x1 = std::min (w - 1, x0 + 1);
+                const float fx = sx - (float) x0;
+
+                const auto* p00 = pixel (y0, x0);
+                const auto* p01 = pixel (y0, x1);
+                const auto* p10 = pixel (y1, x0);
+                const auto* p11 = pixel (y1, x1);
+
+                for (int c = 0; c < 3; ++c)
+                {
+                    const float top = fx * (float) (p01[c] - p00[c]) + (float) p00[c];
+                    const float bottom = fx * (float) (p11[c] - p10[c]) + (float) p10[c];
+                    dest[c] = (std::uint8_t) (int) ((bottom - top) * fy + top + 0.5f);
+                }
+
+                dest[3] = 255;
+            }
+        }
+
+        return out;
+    }
+
+    std::vector<std::wstring> recogniseLines (Ocr& ocr, const Frame& frame, Box& area)
+    {
+        std::vector<std::wstring> lines;
+
+        if (ocr.engine == nullptr)
+            return lines;
+
+        clampToFrame (frame, area);
+
+        if (area.width < 4 || area.height < 4
+             || frame.pixels.size() < (size_t) frame.width * (size_t) frame.height * 4)
+            return lines;
+
+        const auto bitmap = enlargeThreeTimes (frame, area);
+        native::readBitmap (*ocr.engine, bitmap, 3 * area.width, 3 * area.height, lines);
+        return lines;
+    }
+}

@@ -1,0 +1,124 @@
+#include "Lv1FrameRenderer.h"
+
+namespace testsupport
+{
+    namespace
+    {
+        const juce::Colour background (0xff1c1d21);
+        const juce::Colour panel (0xff26272c);
+        const juce::Colour strip (0xff34353b);      // too dark to pass for the grey highlight
+        const juce::Colour grey (0xff9a9ba0);
+        const juce::Colour lightText (0xffe6e6e6);
+        const juce::Colour darkText (0xff101010);
+
+        float textHeight (const Lv1Look& look) { return (float) look.height * 0.016f * look.textScale; }
+
+        juce::Font font (const Lv1Look& look)
+        {
+            return juce::Font (look.fontName, textHeight (look), juce::Font::plain);
+        }
+
+        int stripsLeft (const Lv1Look& look) { return (int) (look.width * 0.18); }
+        int stripsTop (const Lv1Look& look)  { return (int) (look.height * 0.09); }
+    }
+
+    int stripWidth (const Lv1Look& look) { return (int) (look.width * 0.045); }
+    int stripLeft (const Lv1Look& look, int index) { return stripsLeft (look) + index * (stripWidth (look) + 3); }
+    int stripCount (const Lv1Look& look) { return (int) (look.width * 0.7) / (stripWidth (look) + 3); }
+
+    juce::Image renderLv1Image (const Lv1Look& look)
+    {
+        const int W = look.width, H = look.height;
+        juce::Image image (juce::Image::ARGB, W, H, true);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.setFont (font (look));
+        const int th = (int) std::ceil (textHeight (look));
+
+        // Top bar with the channel box at its left end.
+        const int boxW = (int) (W * 0.1), boxH = std::min ((int) (H * 0.07), (int) (W * 0.036));
+        g.setColour (panel);
+        g.fillRect (0, 0, W, boxH + 4);
+        g.setColour (look.boxDarkOnLight ? juce::Colour (0xffd8d8d8) : juce::Colour (0xff303138));
+        g.fillRect (0, 0, boxW - 2, boxH - 2);
+
+        if (look.boxName.isNotEmpty())
+        {
+            g.setColour (look.boxDarkOnLight ? darkText : lightText);
+            g.drawText (look.boxName, th / 2, 0, boxW - th, boxH - 2, juce::Justification::centredLeft, false);
+        }
+
+        g.setColour (lightText.withAlpha (0.8f));
+        g.drawText ("SHOW 1   SCENE 3", (int) (W * 0.4), 0, (int) (W * 0.2), boxH, juce::Justification::centred, false);
+
+        // Left panel with the Channel view line at its foot.
+        g.setColour (panel);
+        g.fillRect (0, stripsTop (look), stripsLeft (look) - 8, H - stripsTop (look));
+
+        if (look.channelViewLine.isNotEmpty())
+        {
+            g.setColour (lightText);
+            const int y = (int) (H * 0.93);
+            g.drawText (look.channelViewLine, th / 2, y, (int) (W * 0.16) - th, H - y, juce::Justification::centredLeft, false);
+        }
+
+        // Channel strips: a name near the top, a fader, a number at the foot.
+        const int top = stripsTop (look), sw = stripWidth (look);
+
+        for (int i = 0; i < stripCount (look); ++i)
+        {
+            const bool isHighlighted = i == look.highlighted;
+            const bool isGrey = isHighlighted || std::find (look.alsoGrey.begin(), look.alsoGrey.end(), i) != look.alsoGrey.end();
+            const int x = stripLeft (look, i);
+
+            g.setColour (isGrey ? grey : strip);
+            g.fillRect (x, top, sw, H - top);
+
+            const auto ink = isGrey ? darkText : lightText;
+            const auto name = isHighlighted ? look.columnName : (isGrey ? juce::String() : "Ch " + juce::String (i + 1));
+            const auto number = isHighlighted ? look.columnNumber : (isGrey ? juce::String() : juce::String (i + 1));
+
+            g.setColour (ink);
+            g.drawText (name, x, (int) (H * 0.14), sw, th * 2, juce::Justification::centred, false);
+
+            // Fader track and cap, away from the texts.
+            g.setColour (isGrey ? juce::Colour (0xff6a6b70) : juce::Colour (0xff55565c));
+            g.fillRect (x + sw / 2 - 1, (int) (H * 0.45), 3, (int) (H * 0.38));
+            g.fillRect (x + sw / 4, (int) (H * 0.6), sw / 2, (int) (H * 0.02));
+
+            g.setColour (ink);
+            g.drawText (number, x, (int) (H * 0.93), sw, th * 2, juce::Justification::centred, false);
+        }
+
+        return image;
+    }
+
+    lv1screen::Frame frameFromImage (const juce::Image& source)
+    {
+        const auto image = source.convertedToFormat (juce::Image::ARGB);
+        lv1screen::Frame frame;
+        frame.width = image.getWidth();
+        frame.height = image.getHeight();
+        frame.pixels.resize ((size_t) frame.width * (size_t) frame.height * 4);
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+                auto* p = frame.pixels.data() + ((size_t) y * (size_t) frame.width + (size_t) x) * 4;
+                p[0] = c.getBlue();
+                p[1] = c.getGreen();
+                p[2] = c.getRed();
+                p[3] = 255;
+            }
+
+        return frame;
+    }
+
+    lv1screen::Frame renderLv1Frame (const Lv1Look& look)
+    {
+        return frameFromImage (renderLv1Image (look));
+    }
+}
