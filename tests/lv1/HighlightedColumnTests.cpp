@@ -1,4 +1,5 @@
 #include "HighlightedColumn.h"
+#include "Lv1SelectionWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -121,5 +122,29 @@ namespace
         EXPECT_FALSE (PixelFrame (199, 600).run (50, 59).find (column));
         EXPECT_FALSE (PixelFrame (1000, 149).find (column));
         EXPECT_FALSE (lv1screen::findHighlightedColumn (lv1screen::Frame(), column));
+    }
+
+    // Without an engine nothing is read, so detection runs through to the column's areas and
+    // the reading shows where it looked.
+    TEST (HighlightedColumnTests, ReadingAreasOfAColumnAtTheLeftEdge)
+    {
+        lv1screen::Ocr noEngine;
+        const std::vector<Lv1SelectionWatcher::Candidate> names { { 1, "Kick" } };
+
+        struct Case { int first, last; const char* line; };
+        const Case cases[] = {
+            { 0, 39,   "B: columna x=0 ancho=44\n" },
+            { 1, 40,   "B: columna x=0 ancho=44\n" },
+            { 2, 41,   "B: columna x=0 ancho=44\n" },
+            { 300, 339, "B: columna x=298 ancho=44\n" },
+        };
+
+        for (const auto& c : cases)
+        {
+            juce::String reading;
+            const auto d = Lv1SelectionWatcher::detectChannel (PixelFrame().run (c.first, c.last).frame, noEngine, names, reading);
+            EXPECT_EQ (d.channel, 0);
+            EXPECT_EQ (reading, c.line);
+        }
     }
 }
