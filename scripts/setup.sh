@@ -10,7 +10,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb x11-utils fonts-dejavu-core fonts-liberation2
+  xvfb x11-utils openbox twm fonts-dejavu-core fonts-liberation2
   iproute2 util-linux python3
 )
 

@@ -40,30 +40,54 @@ namespace lv1screen
             return 0;
         }
 
-        // Puts our handler in front again should someone (JUCE's window code) have replaced it.
-        void installErrorHandler()
+        // A lost server connection must not end the process either. For our connections the
+        // fatal-error handler returns, and the exit handler that Xlib calls next marks the
+        // connection dead so that the next call opens a new one.
+        std::atomic<XIOErrorHandler> previousIoHandler { nullptr };
+
+        int onXIoError (Display* display)
         {
-            auto previous = XSetErrorHandler (onXError);
-            if (previous != onXError)
-                previousHandler.store (previous);
+            if (display != nullptr && display == threadDisplay)
+                return 0;
+            if (auto previous = previousIoHandler.load())
+                return previous (display);
+            return 0;
         }
 
-        // A lost server connection must not end the process either: the connection is marked
-        // dead and the next call opens a new one.
         void onIoErrorExit (Display*, void* userData)
         {
             static_cast<std::atomic<bool>*> (userData)->store (true);
         }
 
+        // Puts our handlers in front again should someone (JUCE's window code) have replaced them.
+        void installErrorHandlers()
+        {
+            auto previous = XSetErrorHandler (onXError);
+            if (previous != onXError)
+                previousHandler.store (previous);
+
+            auto previousIo = XSetIOErrorHandler (onXIoError);
+            if (previousIo != onXIoError)
+                previousIoHandler.store (previousIo);
+        }
+
         struct ImageDeleter { void operator() (XImage* image) const { if (image != nullptr) XDestroyImage (image); } };
         using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
 
-        // Copies an XImage into rows of B, G, R, X bytes at (dx, dy) of a buffer `stride` pixels wide.
-        void copyImage (const XImage& image, std::uint8_t* destination, int stride, int dx, int dy)
+        // Copies an XImage into rows of B, G, R, X bytes at (dx, dy) of a buffer `stride` pixels
+        // wide. Images of pixmaps carry no colour masks, so they come from the drawable's visual.
+        void copyImage (const XImage& image, const Visual* visual, std::uint8_t* destination, int stride, int dx, int dy)
         {
+            unsigned long redMask = image.red_mask, greenMask = image.green_mask, blueMask = image.blue_mask;
+            if ((redMask | greenMask | blueMask) == 0 && visual != nullptr)
+            {
+                redMask = visual->red_mask;
+                greenMask = visual->green_mask;
+                blueMask = visual->blue_mask;
+            }
+
             const bool plainBgrx = image.bits_per_pixel == 32 && image.byte_order == LSBFirst
-                                     && image.red_mask == 0xff0000 && image.green_mask == 0xff00
-                                     && image.blue_mask == 0xff;
+                                     && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff;
 
             for (int y = 0; y < image.height; ++y)
             {
@@ -90,9 +114,9 @@ namespace lv1screen
                 for (int x = 0; x < image.width; ++x)
                 {
                     const auto pixel = XGetPixel (const_cast<XImage*> (&image), x, y);
-                    row[x * 4 + 0] = channel (pixel, image.blue_mask);
-                    row[x * 4 + 1] = channel (pixel, image.green_mask);
-                    row[x * 4 + 2] = channel (pixel, image.red_mask);
+                    row[x * 4 + 0] = channel (pixel, blueMask);
+                    row[x * 4 + 1] = channel (pixel, greenMask);
+                    row[x * 4 + 2] = channel (pixel, redMask);
                     row[x * 4 + 3] = 255;
                 }
             }
@@ -251,8 +275,9 @@ namespace lv1screen
 
                 const auto id = (Window) window;
 
-                // A window redirected just now has not yet painted its off-screen copy, so the
-                // first attempt counts as failed and the screen copy is used instead.
+                // A window redirected just now has not yet repainted its off-screen copy (its
+                // owner does that when it handles the expose event), so the first attempt counts
+                // as failed and the screen copy is used instead.
                 if (redirected.count (id) == 0)
                 {
                     redirect (id);
@@ -283,7 +308,7 @@ namespace lv1screen
                 }
 
                 pixels.resize ((size_t) width * (size_t) height * 4);
-                copyImage (*image, pixels.data(), width, 0, 0);
+                copyImage (*image, attributes.visual, pixels.data(), width, 0, 0);
                 return true;
             }
 
@@ -316,7 +341,7 @@ namespace lv1screen
                 if (clipped)
                     std::fill (pixels.begin(), pixels.end(), (std::uint8_t) 0);
                 if (image != nullptr)
-                    copyImage (*image, pixels.data(), width, left - x, top - y);
+                    copyImage (*image, rootAttributes.visual, pixels.data(), width, left - x, top - y);
                 return true;
             }
 
@@ -345,7 +370,7 @@ namespace lv1screen
                 if (display != nullptr && ioFailed.load())
                     close();
 
-                installErrorHandler();
+                installErrorHandlers();
 
                 if (display != nullptr)
                     return true;
@@ -401,6 +426,10 @@ namespace lv1screen
 
                 const int errorsBefore = threadErrors;
                 XCompositeRedirectWindow (display, window, CompositeRedirectAutomatic);
+
+                // The new off-screen copy starts empty: have the window painted again, by the
+                // server from its background and by its owner on the expose event.
+                XClearArea (display, window, 0, 0, 0, 0, True);
                 XSync (display, False);
                 if (threadErrors == errorsBefore)
                     redirected.insert (window);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport
+{
+    // A private Xvfb display for one test, started by the constructor and ended by the
+    // destructor, optionally with a window manager. Use a display number from the test area's
+    // own range so parallel tests never meet.
+    class XvfbServer
+    {
+    public:
+        // extraArguments go to Xvfb as they are (e.g. "-extension", "Composite").
+        XvfbServer (int displayNumber, int width, int height, std::vector<std::string> extraArguments = {});
+        ~XvfbServer();
+
+        XvfbServer (const XvfbServer&) = delete;
+        XvfbServer& operator= (const XvfbServer&) = delete;
+
+        // True once the server's socket is there.
+        bool isRunning() const { return running; }
+
+        // ":N", for XOpenDisplay and for DISPLAY.
+        std::string name() const;
+
+        // Starts a window manager program (e.g. "openbox", "twm") on this display; it is ended
+        // before the server. Returns false when it could not be started.
+        bool startWindowManager (const std::string& program, std::vector<std::string> arguments = {});
+
+    private:
+        pid_t spawn (const std::vector<std::string>& command);
+        static void stop (pid_t& pid);
+
+        int number;
+        bool running = false;
+        pid_t server = -1;
+        pid_t windowManager = -1;
+    };
+}
