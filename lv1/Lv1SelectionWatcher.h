@@ -5,11 +5,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // Follows the channel selected in LV1. The static functions below (name matching and the
 // reading of one frame) keep no state and may be called from any thread.
-class Lv1SelectionWatcher
+class Lv1SelectionWatcher : public juce::Thread
 {
 public:
     // One channel name that read text is matched against.
@@ -27,6 +30,30 @@ public:
         juce::String text;      // the recognized line it came from, as read; empty on failure
         juce::String message;   // empty on success
     };
+
+    //==============================================================================
+    // The watcher thread: about four times a second it captures LV1's second screen and main
+    // window, reads the selection when a frame changed, follows the session's names, and posts
+    // what it found to the message thread.
+
+    // Message thread.
+    Lv1SelectionWatcher();
+    ~Lv1SelectionWatcher() override;
+
+    // Set by the owner before the first start; always called on the message thread.
+    std::function<void (const Detection&)> onDetection;
+    std::function<void (const juce::String& text, bool isError)> onStatus;
+    std::function<void (const std::vector<Candidate>&)> onSessionNames;
+
+    // Message thread. stop waits up to 3000 ms for the pass under way to end.
+    void start();
+    void stop();
+    void setCustomNames (std::vector<Candidate> names);
+    juce::String getLastReading() const;
+
+    // Writes the frame kept last as a PNG; false when there is none or it could not be written.
+    // Message thread.
+    bool saveLatestFrame (const juce::File& file);
 
     //==============================================================================
     // Name matching.
@@ -63,4 +90,56 @@ public:
     // channel, else the given message. Reads the language flag.
     static Detection explainFailure (bool boxCovered, const juce::String& boxText,
                                      const std::vector<Candidate>& names, const juce::String& message);
+    // Whether the last pass captured an LV1 window; read from any thread.
+    std::atomic<bool> lv1Visible { false };
+
+private:
+    friend struct Lv1SelectionWatcherProbe;
+
+    // What the thread keeps for one screen between passes.
+    struct ScreenState
+    {
+        int secondScreen = 0;
+        juce::uint64 lastFrameHash = 0;
+        Detection detection;
+        juce::String reading;
+    };
+
+    // The values of one run of the thread: a stop and a start begin afresh.
+    struct RunState
+    {
+        std::unique_ptr<lv1screen::Ocr> ocr;
+        ScreenState screens[2] { { 1, 0, {}, {} }, { 0, 0, {}, {} } };
+        int previousChannel = 0;
+        int reportedChannel = 0;
+    };
+
+    void run() override;
+
+    // Watcher thread: one pass; returns how long to wait before the next (ms).
+    int runPass (RunState& state);
+    void checkSession();
+    void setStatus (const juce::String& text, bool isError);
+
+    // Watcher thread: post to the message thread, where nothing runs once alive is false.
+    void deliverDetection (const Detection& detection);
+    void deliverSessionNames (const std::vector<Candidate>& names);
+    void deliverStatus (const juce::String& text, bool isError);
+
+    // Any thread: a hash of every second row and column, bytes B, G and R.
+    static juce::uint64 frameHash (const lv1screen::Frame& frame);
+
+    // Watcher thread only.
+    std::vector<Candidate> sessionNames;
+    juce::uint64 sessionStamp = 0;
+    juce::uint32 lastSessionCheck = 0;
+
+    juce::CriticalSection lock;                      // guards the three below
+    std::vector<Candidate> customNames;
+    std::shared_ptr<lv1screen::Frame> latestFrame;
+    juce::String lastReading;
+
+    juce::String status;                             // watcher thread only
+
+    std::shared_ptr<std::atomic<bool>> alive;
 };

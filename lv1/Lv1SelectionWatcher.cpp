@@ -1,0 +1,290 @@
+// The watcher thread: captures LV1's screens, reads the selection, follows the session's names.
+#include "Lv1SelectionWatcher.h"
+#include "Lv1Session.h"
+#include "Language.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+    const juce::uint32 sessionCheckIntervalMs = 2000;
+    const int passIntervalMs = 250;
+    const int noWindowIntervalMs = 1000;
+}
+
+Lv1SelectionWatcher::Lv1SelectionWatcher()
+    : juce::Thread ("Lv1SelectionWatcher"),
+      alive (std::make_shared<std::atomic<bool>> (true))
+{
+}
+
+Lv1SelectionWatcher::~Lv1SelectionWatcher()
+{
+    alive->store (false);
+    stop();
+}
+
+void Lv1SelectionWatcher::start()
+{
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+}
+
+void Lv1SelectionWatcher::stop()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (3000);
+    lv1Visible = false;
+}
+
+void Lv1SelectionWatcher::setCustomNames (std::vector<Candidate> names)
+{
+    const juce::ScopedLock sl (lock);
+    customNames = std::move (names);
+}
+
+juce::String Lv1SelectionWatcher::getLastReading() const
+{
+    const juce::ScopedLock sl (lock);
+    return lastReading;
+}
+
+bool Lv1SelectionWatcher::saveLatestFrame (const juce::File& file)
+{
+    std::shared_ptr<lv1screen::Frame> frame;
+    {
+        const juce::ScopedLock sl (lock);
+        frame = latestFrame;
+    }
+
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0
+        || frame->pixels.size() < (size_t) frame->width * (size_t) frame->height * 4)
+        return false;
+
+    juce::Image image (juce::Image::RGB, frame->width, frame->height, false);
+    {
+        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        const auto* p = frame->pixels.data();
+
+        for (int y = 0; y < frame->height; ++y)
+            for (int x = 0; x < frame->width; ++x, p += 4)
+                out.setPixelColour (x, y, juce::Colour (p[2], p[1], p[0]));
+    }
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file, 16384);
+    if (! stream.openedOk())
+        return false;
+
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream);
+}
+
+//==============================================================================
+void Lv1SelectionWatcher::setStatus (const juce::String& text, bool isError)
+{
+    if (text == status)
+        return;
+
+    status = text;
+    deliverStatus (text, isError);
+}
+
+void Lv1SelectionWatcher::deliverDetection (const Detection& detection)
+{
+    juce::MessageManager::callAsync ([this, flag = alive, detection]
+    {
+        if (flag->load() && onDetection)
+            onDetection (detection);
+    });
+}
+
+void Lv1SelectionWatcher::deliverSessionNames (const std::vector<Candidate>& names)
+{
+    juce::MessageManager::callAsync ([this, flag = alive, names]
+    {
+        if (flag->load() && onSessionNames)
+            onSessionNames (names);
+    });
+}
+
+void Lv1SelectionWatcher::deliverStatus (const juce::String& text, bool isError)
+{
+    juce::MessageManager::callAsync ([this, flag = alive, text, isError]
+    {
+        if (flag->load() && onStatus)
+            onStatus (text, isError);
+    });
+}
+
+//==============================================================================
+juce::uint64 Lv1SelectionWatcher::frameHash (const lv1screen::Frame& frame)
+{
+    juce::uint64 h = 0x14650FB0739D0383ull;
+    const auto rowBytes = (size_t) frame.width * 4;
+
+    for (int y = 0; y < frame.height; y += 2)
+    {
+        const auto* p = frame.pixels.data() + (size_t) y * rowBytes;
+
+        for (int x = 0; x < frame.width; x += 2, p += 8)
+        {
+            h = (h ^ p[0]) * 0x100000001B3ull;
+            h = (h ^ p[1]) * 0x100000001B3ull;
+            h = (h ^ p[2]) * 0x100000001B3ull;
+        }
+    }
+
+    return h;
+}
+
+void Lv1SelectionWatcher::checkSession()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastSessionCheck != 0 && now - lastSessionCheck < sessionCheckIntervalMs)
+        return;
+
+    lastSessionCheck = now;
+
+    const auto path = lv1session::sessionFilePath();
+    const auto stamp = lv1session::sessionStamp (path);
+    if (stamp == 0 || stamp == sessionStamp)
+        return;
+
+    const auto workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tembra_LV1");
+    std::vector<lv1session::ChannelName> rows;
+    std::string error;
+
+    if (! lv1session::readChannelNames (path, workFolder.getFullPathName().toWideCharPointer(), rows, error))
+    {
+        setStatus (useEnglish.load() == 1 ? juce::String ("Could not read the LV1 session.")
+                                          : juce::String::fromUTF8 (error.c_str()),
+                   true);
+        return;
+    }
+
+    sessionStamp = stamp;
+    sessionNames.clear();
+    sessionNames.reserve (rows.size());
+    for (const auto& row : rows)
+        sessionNames.push_back ({ row.channel, juce::String::fromUTF8 (row.name.data(), (int) row.name.size()) });
+
+    deliverSessionNames (sessionNames);
+}
+
+int Lv1SelectionWatcher::runPass (RunState& state)
+{
+    checkSession();
+
+    std::vector<Candidate> names;
+    {
+        const juce::ScopedLock sl (lock);
+        names.reserve (sessionNames.size() + customNames.size());
+        names = sessionNames;
+        names.insert (names.end(), customNames.begin(), customNames.end());
+    }
+
+    ScreenState* kept = nullptr;
+    std::shared_ptr<lv1screen::Frame> keptFrame;
+    int mainWindowResult = 0;
+    bool changed = false;
+
+    for (auto& screen : state.screens)
+    {
+        auto frame = std::make_shared<lv1screen::Frame>();
+        const int result = lv1screen::captureWindow (*frame, screen.secondScreen);
+
+        if (screen.secondScreen == 0)
+            mainWindowResult = result;
+
+        if (result != 0)
+        {
+            screen.lastFrameHash = 0;
+            screen.detection = {};
+            screen.reading = {};
+            continue;
+        }
+
+        const auto h = frameHash (*frame);
+        if (h != screen.lastFrameHash)
+        {
+            screen.lastFrameHash = h;
+            screen.detection = detectChannel (*frame, *state.ocr, names, screen.reading);
+            changed = true;
+
+            // A stop may have cut the recognition short: such a reading is never reported.
+            if (threadShouldExit())
+                return 0;
+        }
+
+        kept = &screen;
+        keptFrame = std::move (frame);
+
+        if (screen.detection.channel > 0)
+            break;
+    }
+
+    if (kept == nullptr)
+    {
+        lv1Visible = false;
+        setStatus (mainWindowResult == 2 ? tr ("La ventana de LV1 está minimizada.", "The LV1 window is minimised.")
+                 : mainWindowResult == 1 ? tr ("No encuentro la ventana de eMotion LV1 abierta.", "eMotion LV1 is not open.")
+                                         : tr ("No se pudo capturar la ventana de LV1.", "Could not capture the LV1 window."),
+                   true);
+        return noWindowIntervalMs;
+    }
+
+    lv1Visible = true;
+    {
+        const juce::ScopedLock sl (lock);
+        latestFrame = std::move (keptFrame);
+        lastReading = kept->reading;
+    }
+
+    const auto& detection = kept->detection;
+
+    if (changed)
+    {
+        if (detection.channel > 0)
+            setStatus (tr ("Leyendo LV1 en pantalla.", "Reading LV1 on screen."), false);
+        else if (detection.message.isNotEmpty())
+            setStatus (detection.message, true);
+    }
+
+    if (detection.channel > 0)
+    {
+        if (detection.channel == state.previousChannel && detection.channel != state.reportedChannel)
+        {
+            state.reportedChannel = detection.channel;
+            deliverDetection (detection);
+        }
+
+        state.previousChannel = detection.channel;
+    }
+
+    return passIntervalMs;
+}
+
+void Lv1SelectionWatcher::run()
+{
+    RunState state;
+    state.ocr = lv1screen::createOcr();
+
+    if (! lv1screen::isOcrAvailable (*state.ocr))
+    {
+        setStatus (tr ("El reconocimiento de texto de Windows no está disponible (¿falta el paquete de idioma?).",
+                       "Windows text recognition is not available (is the language pack missing?)."),
+                   true);
+        return;
+    }
+
+    while (! threadShouldExit())
+    {
+        const int waitMs = runPass (state);
+        if (waitMs > 0)
+            wait ((double) waitMs);
+    }
+
+    lv1Visible = false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Lv1SelectionWatcher.h"
+
+// Runs the watcher's passes one at a time on the calling thread, with the state one run of its
+// thread would keep, so tests and benchmarks can place each pass exactly.
+struct Lv1SelectionWatcherProbe
+{
+    explicit Lv1SelectionWatcherProbe (Lv1SelectionWatcher& w) : watcher (w)
+    {
+        state.ocr = lv1screen::createOcr();
+    }
+
+    // One pass; returns how long the thread would wait after it (ms).
+    int pass() { return watcher.runPass (state); }
+
+    // What a stop and a new start do to the run's own values; the engine is kept.
+    void restart()
+    {
+        auto ocr = std::move (state.ocr);
+        state = {};
+        state.ocr = std::move (ocr);
+    }
+
+    void setStatus (const juce::String& text, bool isError) { watcher.setStatus (text, isError); }
+
+    static juce::uint64 frameHash (const lv1screen::Frame& frame) { return Lv1SelectionWatcher::frameHash (frame); }
+
+    Lv1SelectionWatcher& watcher;
+    Lv1SelectionWatcher::RunState state;
+};
