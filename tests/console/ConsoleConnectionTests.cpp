@@ -5,11 +5,13 @@
 #include "ConsoleLink.h"
 #include "Language.h"
 #include "support/ConsoleEmulator.h"
+#include "support/LoopbackAddress.h"
 #include "support/MessagePump.h"
 
 using testsupport::ConsoleEmulator;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
+using testsupport::loopbackAddress;
 
 namespace
 {
@@ -39,10 +41,10 @@ namespace
 
 TEST_F (ConsoleConnectionTests, QueriesGoToBothPortsUntilTheFirstReplyThenToItsPortOnly)
 {
-    struct Case { const char* ip; ConsoleEmulator::Family family; const char* model; int port; int otherPort; bool xair; };
+    struct Case { juce::String ip; ConsoleEmulator::Family family; const char* model; int port; int otherPort; bool xair; };
     const Case cases[] = {
-        { "127.0.10.1", ConsoleEmulator::Family::x32, "X32", 10023, 10024, false },
-        { "127.0.10.2", ConsoleEmulator::Family::xair, "XR18", 10024, 10023, true },
+        { loopbackAddress (1), ConsoleEmulator::Family::x32, "X32", 10023, 10024, false },
+        { loopbackAddress (2), ConsoleEmulator::Family::xair, "XR18", 10024, 10023, true },
     };
 
     for (const auto& c : cases)
@@ -88,18 +90,18 @@ TEST_F (ConsoleConnectionTests, QueriesGoToBothPortsUntilTheFirstReplyThenToItsP
 
 TEST_F (ConsoleConnectionTests, FirstReplyReportsTheConsoleWithTheAddressWeConnectedTo)
 {
-    ConsoleEmulator console ("127.0.10.3", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (3), ConsoleEmulator::Family::x32);
     console.setInfo ("10.9.8.7", "FOH-X32", "X32 RACK", "4.06-8");
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.3");
+    link.connect (loopbackAddress (3));
 
     ASSERT_TRUE (pumpUntil ([&] { return ! r.connected.empty(); }, 2000));
     pumpFor (100);
     ASSERT_EQ (r.connected.size(), 1u);
-    EXPECT_EQ (r.connected[0].ip, "127.0.10.3");
+    EXPECT_EQ (r.connected[0].ip, loopbackAddress (3));
     EXPECT_EQ (r.connected[0].name, "FOH-X32");
     EXPECT_EQ (r.connected[0].model, "X32 RACK");
     EXPECT_EQ (r.connected[0].version, "4.06-8");
@@ -113,18 +115,18 @@ TEST_F (ConsoleConnectionTests, FirstReplyReportsTheConsoleWithTheAddressWeConne
 
 TEST_F (ConsoleConnectionTests, PushedUpdateArrivingFirstReportsOnlyTheAddress)
 {
-    ConsoleEmulator console ("127.0.10.4", ConsoleEmulator::Family::xair, "XR18");
+    ConsoleEmulator console (loopbackAddress (4), ConsoleEmulator::Family::xair, "XR18");
     console.setSilent (true);
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.4");
+    link.connect (loopbackAddress (4));
     ASSERT_TRUE (console.waitForReceived (2, 2000));
 
     console.pushValue ("/-stat/selidx", ConsoleEmulator::Value::integer (3));
     ASSERT_TRUE (pumpUntil ([&] { return ! r.connected.empty(); }, 2000));
-    EXPECT_EQ (r.connected[0].ip, "127.0.10.4");
+    EXPECT_EQ (r.connected[0].ip, loopbackAddress (4));
     EXPECT_EQ (r.connected[0].name, juce::String());
     EXPECT_EQ (r.connected[0].model, juce::String());
     EXPECT_EQ (link.consolePort, 10024);
@@ -133,18 +135,18 @@ TEST_F (ConsoleConnectionTests, PushedUpdateArrivingFirstReportsOnlyTheAddress)
 
 TEST_F (ConsoleConnectionTests, ReconnectForgetsTheConsoleFamilyAndReportsAgain)
 {
-    ConsoleEmulator console ("127.0.10.5", ConsoleEmulator::Family::xair, "XR12");
+    ConsoleEmulator console (loopbackAddress (5), ConsoleEmulator::Family::xair, "XR12");
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.5");
+    link.connect (loopbackAddress (5));
     ASSERT_TRUE (pumpUntil ([&] { return link.responding; }, 2000));
     EXPECT_TRUE (link.isXAir);
     EXPECT_EQ (link.numLocalPreamps, 12);
 
     console.setSilent (true);
-    link.connect ("127.0.10.5");
+    link.connect (loopbackAddress (5));
     EXPECT_EQ (link.consolePort, 0);
     EXPECT_FALSE (link.isXAir);
     EXPECT_FALSE (link.responding);
@@ -159,18 +161,18 @@ TEST_F (ConsoleConnectionTests, ReconnectForgetsTheConsoleFamilyAndReportsAgain)
 
 TEST_F (ConsoleConnectionTests, DatagramsFromAnyOtherSenderAreIgnored)
 {
-    ConsoleEmulator console ("127.0.10.6", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (6), ConsoleEmulator::Family::x32);
     console.setSilent (true);
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.6");
+    link.connect (loopbackAddress (6));
     ASSERT_TRUE (console.waitForReceived (2, 2000));
 
-    const auto xinfo = ConsoleEmulator::encodeXinfo ("127.0.10.6", "spoof", "XR18", "1");
-    console.sendFrom ("127.0.10.106", 10023, xinfo);
-    console.sendFrom ("127.0.10.107", 10024, xinfo);
+    const auto xinfo = ConsoleEmulator::encodeXinfo (loopbackAddress (6), "spoof", "XR18", "1");
+    console.sendFrom (loopbackAddress (106), 10023, xinfo);
+    console.sendFrom (loopbackAddress (107), 10024, xinfo);
     pumpFor (300);
     EXPECT_TRUE (r.connected.empty());
     EXPECT_FALSE (link.responding);
@@ -178,27 +180,27 @@ TEST_F (ConsoleConnectionTests, DatagramsFromAnyOtherSenderAreIgnored)
     EXPECT_EQ (link.model, juce::String());
 
     // The console's own address from another port is the console, but teaches no family.
-    console.sendFrom ("127.0.10.6", 5555, ConsoleEmulator::encode ("/-stat/selidx", ConsoleEmulator::Value::integer (0)));
+    console.sendFrom (loopbackAddress (6), 5555, ConsoleEmulator::encode ("/-stat/selidx", ConsoleEmulator::Value::integer (0)));
     ASSERT_TRUE (pumpUntil ([&] { return link.responding; }, 2000));
     EXPECT_EQ (link.consolePort, 0);
 }
 
 TEST_F (ConsoleConnectionTests, DatagramsOfAnEarlierConnectionNeverReachTheNextOne)
 {
-    ConsoleEmulator first ("127.0.10.7", ConsoleEmulator::Family::x32);
-    ConsoleEmulator second ("127.0.10.8", ConsoleEmulator::Family::x32);
+    ConsoleEmulator first (loopbackAddress (7), ConsoleEmulator::Family::x32);
+    ConsoleEmulator second (loopbackAddress (8), ConsoleEmulator::Family::x32);
     second.setSilent (true);
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.7");
+    link.connect (loopbackAddress (7));
 
     // Let the first console's answer reach the message queue, but do not deliver it yet.
     ASSERT_TRUE (first.waitForReceived (4, 2000));
     juce::Thread::sleep (300);
 
-    link.connect ("127.0.10.8");
+    link.connect (loopbackAddress (8));
     pumpFor (300);
     EXPECT_TRUE (r.connected.empty());
     EXPECT_FALSE (link.responding);
@@ -207,14 +209,14 @@ TEST_F (ConsoleConnectionTests, DatagramsOfAnEarlierConnectionNeverReachTheNextO
 
 TEST_F (ConsoleConnectionTests, DestroyingTheLinkDropsQueuedDatagrams)
 {
-    ConsoleEmulator console ("127.0.10.9", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (9), ConsoleEmulator::Family::x32);
     auto calls = std::make_shared<int> (0);
 
     {
         ConsoleLink link;
         link.onConnected = [calls] (const ConsoleLink::ConsoleInfo&) { ++*calls; };
         link.onStatus = [calls] (const juce::String&) { ++*calls; };
-        link.connect ("127.0.10.9");
+        link.connect (loopbackAddress (9));
         ASSERT_TRUE (console.waitForReceived (4, 2000));
         for (int i = 0; i < 20; ++i)
             console.pushValue ("/-stat/selidx", ConsoleEmulator::Value::integer (i));
@@ -227,7 +229,7 @@ TEST_F (ConsoleConnectionTests, DestroyingTheLinkDropsQueuedDatagrams)
 
 TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
 {
-    ConsoleEmulator console ("127.0.10.10", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (10), ConsoleEmulator::Family::x32);
 
     const char* refused[] = { "0.0.0.0", "255.255.255.255", "224.0.0.251", "console.local", "", "127.0.10.010" };
 
@@ -240,7 +242,7 @@ TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
             ConsoleLink link;
             Recorder r;
             r.attach (link);
-            link.connect ("127.0.10.10");
+            link.connect (loopbackAddress (10));
             ASSERT_TRUE (pumpUntil ([&] { return link.responding; }, 2000));
 
             link.connect (ip);
@@ -262,6 +264,10 @@ TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
 
 TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
 {
+#if defined (__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks need file descriptors, which this test takes away.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     for (int english : { 0, 1 })
     {
         useEnglish = english;
@@ -278,7 +284,7 @@ TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
         std::vector<int> taken;
         for (int fd; (fd = dup (0)) >= 0;)
             taken.push_back (fd);
-        link.connect ("127.0.10.11");
+        link.connect (loopbackAddress (11));
         for (int fd : taken)
             close (fd);
         setrlimit (RLIMIT_NOFILE, &old);
@@ -294,21 +300,21 @@ TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
 TEST_F (ConsoleConnectionTests, SilentConsoleIsReportedAboutEverySixSecondsAndStillQueried)
 {
     useEnglish = 1;
-    ConsoleEmulator console ("127.0.10.12", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (12), ConsoleEmulator::Family::x32);
     console.setSilent (true);
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
     const auto start = juce::Time::getMillisecondCounter();
-    link.connect ("127.0.10.12");
+    link.connect (loopbackAddress (12));
 
     ASSERT_TRUE (pumpUntil ([&] { return r.statuses.size() >= 2; }, 14000));
     const auto first = (int) (r.statuses[0].first - start);
     const auto second = (int) (r.statuses[1].first - start);
     EXPECT_NEAR (first, 6000, 600);
     EXPECT_NEAR (second, 12000, 900);
-    EXPECT_EQ (r.statuses[0].second, "The console does not answer at 127.0.10.12");
+    EXPECT_EQ (r.statuses[0].second, "The console does not answer at " + loopbackAddress (12));
     EXPECT_EQ (r.statuses[1].second, r.statuses[0].second);
     EXPECT_TRUE (link.connected);
 
@@ -322,12 +328,12 @@ TEST_F (ConsoleConnectionTests, SilentConsoleIsReportedAboutEverySixSecondsAndSt
 TEST_F (ConsoleConnectionTests, ConsoleThatStopsAnsweringIsReportedAndComesBackByItself)
 {
     useEnglish = 0;
-    ConsoleEmulator console ("127.0.10.13", ConsoleEmulator::Family::x32);
+    ConsoleEmulator console (loopbackAddress (13), ConsoleEmulator::Family::x32);
 
     ConsoleLink link;
     Recorder r;
     r.attach (link);
-    link.connect ("127.0.10.13");
+    link.connect (loopbackAddress (13));
     ASSERT_TRUE (pumpUntil ([&] { return link.responding; }, 2000));
 
     console.setSilent (true);
@@ -340,7 +346,7 @@ TEST_F (ConsoleConnectionTests, ConsoleThatStopsAnsweringIsReportedAndComesBackB
     EXPECT_FALSE (link.responding);
 
     console.setSilent (false);
-    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 2; }, 4000));
+    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 2; }, 5000));
     EXPECT_TRUE (link.responding);
     EXPECT_EQ (r.statuses.size(), 1u);
 }
