@@ -90,8 +90,41 @@ public:
     // channel, else the given message. Reads the language flag.
     static Detection explainFailure (bool boxCovered, const juce::String& boxText,
                                      const std::vector<Candidate>& names, const juce::String& message);
+
     // Whether the last pass captured an LV1 window; read from any thread.
     std::atomic<bool> lv1Visible { false };
+
+    //==============================================================================
+    // The two command-line diagnostics. Each makes its reading on one thread of its own, which
+    // it joins at once, and returns the report (Spanish only). Main thread, before the message
+    // loop runs.
+
+    // What the image test's thread gets; everything belongs to the caller.
+    struct ImageTestJob
+    {
+        juce::String* report = nullptr;
+        const lv1screen::Frame* frame = nullptr;
+        const std::vector<Candidate>* names = nullptr;
+    };
+
+    // What the live test's thread gets; everything belongs to the caller.
+    struct LiveTestJob
+    {
+        juce::String* report = nullptr;
+        const juce::File* pngFile = nullptr;
+        const std::vector<Candidate>* names = nullptr;
+    };
+
+    // Reads the selected channel from a saved picture of LV1 against the given names.
+    static juce::String runImageTest (const juce::File& image, const std::vector<Candidate>& names);
+
+    // Captures LV1 as the watcher does, saves the capture as a PNG file (unless pngFile is the
+    // empty File) and reads the selected channel with the open session's names added to names.
+    static juce::String runLiveTest (const juce::File& pngFile, const std::vector<Candidate>& names);
+
+    // The bodies of the two diagnostic threads.
+    static void imageTestThread (ImageTestJob* job);
+    static void liveTestThread (LiveTestJob* job);
 
 private:
     friend struct Lv1SelectionWatcherProbe;

@@ -1,0 +1,188 @@
+// Saved pictures of LV1 turned into frames, with the size checked before anything is decoded:
+// the image readers allocate the whole picture from the size its header claims.
+#include "ImageFrame.h"
+
+#include <cstring>
+#include <new>
+
+namespace lv1screen
+{
+    namespace
+    {
+        bool readBytes (juce::InputStream& in, std::uint8_t* bytes, int count)
+        {
+            return in.read (bytes, count) == count;
+        }
+
+        std::uint32_t bigEndian16 (const std::uint8_t* b)    { return ((std::uint32_t) b[0] << 8) | b[1]; }
+        std::uint32_t littleEndian16 (const std::uint8_t* b) { return ((std::uint32_t) b[1] << 8) | b[0]; }
+        std::uint32_t bigEndian32 (const std::uint8_t* b)
+        {
+            return ((std::uint32_t) b[0] << 24) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[2] << 8) | b[3];
+        }
+
+        bool isJpegFrameStart (std::uint8_t marker)
+        {
+            // SOF0-SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+            return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        }
+
+        bool readJpegSize (juce::InputStream& in, std::uint32_t& width, std::uint32_t& height)
+        {
+            for (;;)
+            {
+                std::uint8_t marker = 0;
+                do
+                {
+                    if (! readBytes (in, &marker, 1))
+                        return false;
+                } while (marker != 0xff);
+
+                do
+                {
+                    if (! readBytes (in, &marker, 1))
+                        return false;
+                } while (marker == 0xff);
+
+                // Markers without a segment.
+                if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+                    continue;
+
+                if (marker == 0xd9 || marker == 0xda)
+                    return false;   // the picture's data begins without a frame header
+
+                std::uint8_t length[2];
+                if (! readBytes (in, length, 2) || bigEndian16 (length) < 2)
+                    return false;
+
+                const auto segment = bigEndian16 (length) - 2;
+
+                if (isJpegFrameStart (marker))
+                {
+                    std::uint8_t header[5];
+                    if (segment < 5 || ! readBytes (in, header, 5))
+                        return false;
+
+                    height = bigEndian16 (header + 1);
+                    width = bigEndian16 (header + 3);
+                    return true;
+                }
+
+                if (! in.setPosition (in.getPosition() + segment))
+                    return false;
+            }
+        }
+    }
+
+    bool readImageSize (juce::InputStream& in, std::uint32_t& width, std::uint32_t& height)
+    {
+        std::uint8_t head[24] = {};
+        const auto got = in.read (head, (int) sizeof (head));
+
+        static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        if (got >= 24 && std::memcmp (head, pngSignature, 8) == 0 && std::memcmp (head + 12, "IHDR", 4) == 0)
+        {
+            width = bigEndian32 (head + 16);
+            height = bigEndian32 (head + 20);
+            return true;
+        }
+
+        if (got >= 10 && (std::memcmp (head, "GIF87a", 6) == 0 || std::memcmp (head, "GIF89a", 6) == 0))
+        {
+            width = littleEndian16 (head + 6);
+            height = littleEndian16 (head + 8);
+            return true;
+        }
+
+        if (got >= 2 && head[0] == 0xff && head[1] == 0xd8)
+            return in.setPosition (2) && readJpegSize (in, width, height);
+
+        return false;
+    }
+
+    bool imageFitsInFrame (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return true;   // the reader will fail on it by itself
+
+        std::uint32_t width = 0, height = 0;
+        if (! readImageSize (in, width, height))
+            return true;
+
+        return (std::uint64_t) width * (std::uint64_t) height <= maxImagePixels;
+    }
+
+    bool frameFromImage (const juce::Image& image, Frame& frame)
+    {
+        frame = Frame();
+
+        const int width = image.getWidth();
+        const int height = image.getHeight();
+        if (width <= 0 || height <= 0)
+            return false;
+
+        // In 64 bits: width * height * 4 passes 2^31 at about 23170 x 23170.
+        const auto pixelCount = (std::uint64_t) width * (std::uint64_t) height;
+        if (pixelCount > maxImagePixels)
+            return false;
+
+        try
+        {
+            frame.pixels.resize ((size_t) pixelCount * 4);
+        }
+        catch (const std::bad_alloc&)
+        {
+            frame.pixels = {};
+            return false;
+        }
+
+        frame.width = width;
+        frame.height = height;
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        auto* out = frame.pixels.data();
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* line = data.getLinePointer (y);
+
+            for (int x = 0; x < width; ++x, out += 4)
+            {
+                const auto* p = line + (size_t) x * (size_t) data.pixelStride;
+
+                switch (data.pixelFormat)
+                {
+                    case juce::Image::RGB:
+                    {
+                        const auto* rgb = reinterpret_cast<const juce::PixelRGB*> (p);
+                        out[0] = rgb->getBlue();
+                        out[1] = rgb->getGreen();
+                        out[2] = rgb->getRed();
+                        break;
+                    }
+                    case juce::Image::ARGB:
+                    {
+                        auto argb = *reinterpret_cast<const juce::PixelARGB*> (p);
+                        argb.unpremultiply();
+                        out[0] = argb.getBlue();
+                        out[1] = argb.getGreen();
+                        out[2] = argb.getRed();
+                        break;
+                    }
+                    case juce::Image::SingleChannel:
+                        out[0] = out[1] = out[2] = *p;
+                        break;
+                    case juce::Image::UnknownFormat:
+                    default:
+                        out[0] = out[1] = out[2] = 0;
+                        break;
+                }
+
+                out[3] = 255;
+            }
+        }
+
+        return true;
+    }
+}

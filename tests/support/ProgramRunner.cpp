@@ -1,0 +1,117 @@
+#include "ProgramRunner.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport
+{
+    RunningProgram::RunningProgram (const juce::File& program, const juce::StringArray& arguments,
+                                    const std::map<std::string, std::string>& environment,
+                                    const juce::File& workingDirectory)
+        : outputFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("tembra-program-output-" + juce::Uuid().toString() + ".txt"))
+    {
+        // Everything the child needs is built here: after fork only async-signal-safe calls.
+        std::vector<std::string> argStrings { program.getFullPathName().toStdString() };
+        for (const auto& a : arguments)
+            argStrings.push_back (a.toStdString());
+
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            const auto eq = entry.find ('=');
+            if (eq != std::string::npos)
+                env[entry.substr (0, eq)] = entry.substr (eq + 1);
+        }
+        for (const auto& [key, value] : environment)
+            env[key] = value;
+
+        std::vector<std::string> envStrings;
+        for (const auto& [key, value] : env)
+            envStrings.push_back (key + "=" + value);
+
+        std::vector<char*> argv, envp;
+        for (auto& s : argStrings) argv.push_back (s.data());
+        for (auto& s : envStrings) envp.push_back (s.data());
+        argv.push_back (nullptr);
+        envp.push_back (nullptr);
+
+        const auto outPath = outputFile.getFullPathName().toStdString();
+        const auto dirPath = workingDirectory.getFullPathName().toStdString();
+        const bool changeDir = workingDirectory != juce::File();
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int out = ::open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0)
+            {
+                ::dup2 (out, 1);
+                ::dup2 (out, 2);
+                ::close (out);
+            }
+            if (changeDir && ::chdir (dirPath.c_str()) != 0)
+                ::_exit (126);
+            ::execve (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+
+        if (pid < 0)
+            finished = true;
+    }
+
+    RunningProgram::~RunningProgram()
+    {
+        if (! finished && pid > 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+        outputFile.deleteFile();
+    }
+
+    ProgramResult RunningProgram::wait (int timeoutMs)
+    {
+        if (finished)
+            return result;
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        int status = 0;
+
+        for (;;)
+        {
+            const auto got = ::waitpid (pid, &status, WNOHANG);
+            if (got == pid)
+                break;
+
+            if (got < 0 || std::chrono::steady_clock::now() > end)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, &status, 0);
+                result.timedOut = got >= 0;
+                status = -1;
+                break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        finished = true;
+        result.exitCode = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        result.output = outputFile.loadFileAsString();
+        return result;
+    }
+
+    juce::File tembraProgram()
+    {
+        return juce::File (TEMBRA_PROGRAM_PATH);
+    }
+}
