@@ -145,8 +145,10 @@ namespace lv1screen
                     return result;
 
                 // The window manager's own list holds the application windows, bottom to top.
+                // A manager that has quit leaves its last list behind, so it counts only while
+                // the manager's check window is there.
                 std::vector<Window> stacking;
-                if (readWindowList (root, atoms.netClientListStacking, stacking))
+                if (hasLiveWindowManager() && readWindowList (root, atoms.netClientListStacking, stacking))
                 {
                     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
                         result.push_back ((WindowHandle) *it);
@@ -361,7 +363,7 @@ namespace lv1screen
         private:
             struct Atoms
             {
-                Atom netClientListStacking = None, netWmName = None, utf8String = None, netWmPid = None,
+                Atom netSupportingWmCheck = None, netClientListStacking = None, netWmName = None, utf8String = None, netWmPid = None,
                      wmState = None, netWmState = None, netWmStateHidden = None;
             };
 
@@ -385,6 +387,7 @@ namespace lv1screen
                 root = DefaultRootWindow (display);
 
                 auto intern = [this] (const char* name) { return XInternAtom (display, name, False); };
+                atoms.netSupportingWmCheck = intern ("_NET_SUPPORTING_WM_CHECK");
                 atoms.netClientListStacking = intern ("_NET_CLIENT_LIST_STACKING");
                 atoms.netWmName = intern ("_NET_WM_NAME");
                 atoms.utf8String = intern ("UTF8_STRING");
@@ -488,6 +491,15 @@ namespace lv1screen
                     return false;
                 windows.assign (values.begin(), values.end());
                 return true;
+            }
+
+            // EWMH: the root names a window that names itself the same way while the manager runs.
+            bool hasLiveWindowManager()
+            {
+                std::vector<Window> check, own;
+                return readWindowList (root, atoms.netSupportingWmCheck, check) && check.size() == 1
+                         && readWindowList (check[0], atoms.netSupportingWmCheck, own) && own.size() == 1
+                         && own[0] == check[0];
             }
 
             bool hasWmState (Window window)

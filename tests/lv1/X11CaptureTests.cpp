@@ -556,3 +556,26 @@ TEST_F (X11CaptureTest, MinimisedIsReadFromEitherStateProperty)
         EXPECT_EQ (lv1screen::captureWindow (frame, 0), 2);
     });
 }
+
+TEST_F (X11CaptureTest, ListOfAWindowManagerThatDiedIsNotTrusted)
+{
+    start (163, {}, "openbox");
+    const auto before = create (lv1Window (0, 0, 400, 300));
+
+    // Killed, the manager leaves its last window list on the root; windows made afterwards are
+    // not in it.
+    server->killWindowManager();
+    ASSERT_TRUE (desktop->waitForNoWindowManager());
+    const auto after = create (lv1Window (500, 0, 800, 600));
+
+    onCaptureThread ([&]
+    {
+        const auto windows = lv1screen::threadWindowSystem().topLevelWindows();
+        EXPECT_NE (std::find (windows.begin(), windows.end(), before), windows.end());
+        EXPECT_NE (std::find (windows.begin(), windows.end(), after), windows.end());
+
+        Frame frame;
+        ASSERT_EQ (lv1screen::captureWindow (frame, 0), 0);
+        EXPECT_EQ (frame.window, after);
+    });
+}

@@ -171,6 +171,23 @@ namespace lv1test
         return false;
     }
 
+    bool X11TestDesktop::waitForNoWindowManager (int timeoutMs)
+    {
+        const Window root = DefaultRootWindow (display);
+        for (int waited = 0; waited < timeoutMs; waited += 20)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, root, &attributes) != 0
+                  && (attributes.all_event_masks & SubstructureRedirectMask) == 0)
+            {
+                managed = false;
+                return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return false;
+    }
+
     bool X11TestDesktop::originOf (unsigned long window, int& x, int& y)
     {
         Window child = 0;

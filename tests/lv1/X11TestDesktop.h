@@ -55,8 +55,9 @@ namespace lv1test
         enum class State { netWmHidden, wmStateIconic };
         void setState (unsigned long window, State state);
 
-        // Waits until a window manager has taken over the root window.
+        // Waits until a window manager has taken over the root window, or has let it go.
         bool waitForWindowManager (int timeoutMs = 5000);
+        bool waitForNoWindowManager (int timeoutMs = 5000);
 
         // The screen position of the window's top-left inside corner.
         bool originOf (unsigned long window, int& x, int& y);

@@ -62,6 +62,15 @@ namespace testsupport
         return windowManager > 0;
     }
 
+    void XvfbServer::killWindowManager()
+    {
+        if (windowManager <= 0)
+            return;
+        ::kill (windowManager, SIGKILL);
+        ::waitpid (windowManager, nullptr, 0);
+        windowManager = -1;
+    }
+
     pid_t XvfbServer::spawn (const std::vector<std::string>& command)
     {
         std::vector<std::string> environment;

@@ -29,6 +29,9 @@ namespace testsupport
         // before the server. Returns false when it could not be started.
         bool startWindowManager (const std::string& program, std::vector<std::string> arguments = {});
 
+        // Kills the window manager at once, as a crash would.
+        void killWindowManager();
+
     private:
         pid_t spawn (const std::vector<std::string>& command);
         static void stop (pid_t& pid);
