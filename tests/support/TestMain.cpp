@@ -2,6 +2,32 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+namespace
+{
+    // Tests never reach a real web address. This runs before the program's static initialisers
+    // (after a test's own web service, tests/support/TestSite.cpp, has set TEMBRA_SITE), so a
+    // test that made no site of its own gets one that refuses at once instead of the built-in
+    // address; and requests go straight to loopback, never through a proxy.
+    struct NoRealWebService
+    {
+        NoRealWebService()
+        {
+            setenv ("TEMBRA_SITE", "http://127.0.39.254:9", 0);
+
+            for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                      "all_proxy", "ALL_PROXY" })
+                unsetenv (name);
+
+            setenv ("no_proxy", "*", 1);
+            setenv ("NO_PROXY", "*", 1);
+        }
+    };
+
+    __attribute__ ((init_priority (102))) NoRealWebService noRealWebService;
+}
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
