@@ -1,7 +1,10 @@
 #include "TextRecognition.h"
 #include "native/TextRecognitionEngine.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace lv1screen
 {
@@ -66,6 +69,29 @@ namespace lv1screen
         return out;
     }
 
+    namespace
+    {
+        // Enough for every region of both screens in one pass.
+        constexpr size_t rememberedRegions = 8;
+
+        std::vector<std::uint8_t> regionPixels (const Frame& frame, const Box& area)
+        {
+            const auto rowBytes = (size_t) area.width * 4;
+            std::vector<std::uint8_t> out ((size_t) area.height * rowBytes);
+
+            for (int row = 0; row < area.height; ++row)
+                std::memcpy (out.data() + (size_t) row * rowBytes,
+                             frame.pixels.data() + ((size_t) (area.y + row) * (size_t) frame.width + (size_t) area.x) * 4,
+                             rowBytes);
+            return out;
+        }
+
+        bool sameArea (const Box& a, const Box& b)
+        {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        }
+    }
+
     std::vector<std::wstring> recogniseLines (Ocr& ocr, const Frame& frame, Box& area)
     {
         std::vector<std::wstring> lines;
@@ -79,8 +105,28 @@ namespace lv1screen
              || frame.pixels.size() < (size_t) frame.width * (size_t) frame.height * 4)
             return lines;
 
+        auto pixels = regionPixels (frame, area);
+        auto& memory = ocr.remembered;
+
+        for (auto it = memory.begin(); it != memory.end(); ++it)
+        {
+            if (sameArea (it->area, area) && it->pixels == pixels)
+            {
+                std::rotate (it, it + 1, memory.end());
+                return memory.back().lines;
+            }
+        }
+
         const auto bitmap = enlargeThreeTimes (frame, area);
         native::readBitmap (*ocr.engine, bitmap, 3 * area.width, 3 * area.height, lines);
+
+        // A reading cut short by a stop request is not the engine's answer for these pixels.
+        if (juce::Thread::currentThreadShouldExit())
+            return lines;
+
+        if (memory.size() >= rememberedRegions)
+            memory.erase (memory.begin());
+        memory.push_back ({ area, std::move (pixels), lines });
         return lines;
     }
 }

@@ -23,6 +23,17 @@ namespace lv1screen
 
         struct Engine;                      // defined by the platform's recognizer
         std::unique_ptr<Engine> engine;
+
+        // Regions read lately, with their exact pixels and the lines the engine gave for them.
+        // LV1 animates its meters, so its frames change on nearly every pass while the regions
+        // that are read mostly do not; the engine gives the same lines for the same pixels.
+        struct Remembered
+        {
+            Box area;
+            std::vector<std::uint8_t> pixels;
+            std::vector<std::wstring> lines;
+        };
+        std::vector<Remembered> remembered;     // the most recently used last
     };
 
     // Makes an engine for the calling thread; always gives a holder, whose engine may be missing.

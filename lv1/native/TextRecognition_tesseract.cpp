@@ -2,6 +2,7 @@
 #include "TextRecognitionEngine.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <juce_core/juce_core.h>
@@ -153,7 +154,12 @@ namespace lv1screen::native
             api.SetImage (ink.grey.data(), ink.width, ink.height, 1, ink.width);
             api.SetSourceResolution (300);
 
-            if (api.Recognize (nullptr) != 0)
+            // A stop request of the reading thread ends the recognition early, so that stopping
+            // the watcher never has to wait for (or kill) a long recognition.
+            tesseract::ETEXT_DESC monitor;
+            monitor.cancel = [] (void*, int) { return juce::Thread::currentThreadShouldExit(); };
+
+            if (api.Recognize (&monitor) != 0)
             {
                 api.Clear();
                 return;

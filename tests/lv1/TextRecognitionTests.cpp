@@ -223,6 +223,50 @@ namespace
         EXPECT_TRUE (sameBox (moved, { 0, 0, 10, 10 }));
     }
 
+    TEST_F (RecognitionTests, RegionsAreReadAgainOnlyWhenTheirPixelsChange)
+    {
+        ASSERT_TRUE (lv1screen::isOcrAvailable (*ocr));
+        const auto holder = lv1screen::createOcr();
+        auto& memory = holder->remembered;
+        const auto read = [&] (const lv1screen::Frame& f, lv1screen::Box area)
+        {
+            juce::StringArray lines;
+            for (const auto& line : asStrings (lv1screen::recogniseLines (*holder, f, area)))
+                lines.add (line);
+            return lines.joinIntoString ("|");
+        };
+
+        auto kick = drawText ({ { "Kick" }, "DejaVu Sans", 17, 0xffe6e6e6, 0xff1c1d21, 200, 60 });
+        const auto snare = drawText ({ { "Snare" }, "DejaVu Sans", 17, 0xffe6e6e6, 0xff1c1d21, 200, 60 });
+        const lv1screen::Box text { 0, 0, 120, 60 };
+
+        EXPECT_EQ (read (kick, text), "Kick");
+        EXPECT_EQ (memory.size(), 1u);
+
+        // Other pixels at the same place are read afresh, never answered from memory.
+        EXPECT_EQ (read (snare, text), "Snare");
+        EXPECT_EQ (memory.size(), 2u);
+
+        // A change outside the region leaves it as it was read; one pixel inside makes it new.
+        kick.pixels[(size_t) (30 * kick.width + 150) * 4] ^= 0xff;
+        EXPECT_EQ (read (kick, text), "Kick");
+        EXPECT_EQ (memory.size(), 2u);
+        kick.pixels[(size_t) (59 * kick.width + 119) * 4] ^= 0x01;
+        EXPECT_EQ (read (kick, text), "Kick");
+        EXPECT_EQ (memory.size(), 3u);
+
+        // The same pixels elsewhere in the frame are another region.
+        EXPECT_EQ (read (kick, { 1, 0, 120, 60 }), "Kick");
+        EXPECT_EQ (memory.size(), 4u);
+
+        // Memory is bounded; the regions used last stay.
+        for (int w = 121; w <= 130; ++w)
+            EXPECT_EQ (read (snare, { 0, 0, w, 60 }), "Snare");
+        EXPECT_EQ (memory.size(), 8u);
+        EXPECT_EQ (memory.back().area.width, 130);
+        EXPECT_EQ (read (kick, text), "Kick");
+    }
+
     TEST (TextRecognitionWithoutEngineTests, NoEngineReadsNothingAndLeavesTheAreaAlone)
     {
         const auto empty = juce::File::createTempFile ("tessdata");
