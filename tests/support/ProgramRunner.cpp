@@ -70,12 +70,23 @@ namespace testsupport
 
     RunningProgram::~RunningProgram()
     {
-        if (! finished && pid > 0)
+        if (! finished && ! exited && pid > 0)
         {
             ::kill (pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
         outputFile.deleteFile();
+    }
+
+    bool RunningProgram::hasFinished()
+    {
+        if (finished || exited)
+            return true;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            exited = true;
+
+        return exited;
     }
 
     ProgramResult RunningProgram::wait (int timeoutMs)
@@ -84,20 +95,14 @@ namespace testsupport
             return result;
 
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        int status = 0;
 
-        for (;;)
+        while (! hasFinished())
         {
-            const auto got = ::waitpid (pid, &status, WNOHANG);
-            if (got == pid)
-                break;
-
-            if (got < 0 || std::chrono::steady_clock::now() > end)
+            if (std::chrono::steady_clock::now() > end)
             {
                 ::kill (pid, SIGKILL);
-                ::waitpid (pid, &status, 0);
-                result.timedOut = got >= 0;
-                status = -1;
+                ::waitpid (pid, nullptr, 0);
+                result.timedOut = true;
                 break;
             }
 
@@ -105,7 +110,7 @@ namespace testsupport
         }
 
         finished = true;
-        result.exitCode = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        result.exitCode = exited && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         result.output = outputFile.loadFileAsString();
         return result;
     }

@@ -29,6 +29,9 @@ namespace testsupport
         RunningProgram (const RunningProgram&) = delete;
         RunningProgram& operator= (const RunningProgram&) = delete;
 
+        // Whether the program has ended; never blocks, so the caller can pump its own loop.
+        bool hasFinished();
+
         // Waits for the end; past the time-out the program is killed and timedOut is set.
         ProgramResult wait (int timeoutMs);
 
@@ -36,6 +39,8 @@ namespace testsupport
         int pid = -1;
         juce::File outputFile;
         bool finished = false;
+        bool exited = false;
+        int status = 0;
         ProgramResult result;
     };
 
