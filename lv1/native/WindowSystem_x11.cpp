@@ -480,7 +480,8 @@ namespace lv1screen
                     return false;
 
                 values.resize (bytes.size() / sizeof (long));
-                std::memcpy (values.data(), bytes.data(), values.size() * sizeof (long));
+                if (! values.empty())
+                    std::memcpy (values.data(), bytes.data(), values.size() * sizeof (long));
                 return true;
             }
 
