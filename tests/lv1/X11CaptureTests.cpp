@@ -118,7 +118,7 @@ namespace
 
 TEST_F (X11CaptureTest, MainWindowIsFoundAndCopiedWithItsOwnPixels)
 {
-    start (150);
+    ASSERT_NO_FATAL_FAILURE (start (150));
     create (otherWindow ("Editor", 0, 0, 1200, 900, { 128, 128, 128 }));
     const auto lv1 = create (lv1Window (300, 200, 640, 480));
 
@@ -148,7 +148,7 @@ TEST_F (X11CaptureTest, MainWindowIsFoundAndCopiedWithItsOwnPixels)
 
 TEST_F (X11CaptureTest, TitlesAndProcessIdsAreRead)
 {
-    start (151);
+    ASSERT_NO_FATAL_FAILURE (start (151));
 
     struct Case { const char* name; Spec spec; bool lv1; std::u16string title; };
     std::vector<Case> cases;
@@ -211,7 +211,7 @@ TEST_F (X11CaptureTest, TitlesAndProcessIdsAreRead)
 
 TEST_F (X11CaptureTest, SecondScreenIsAnotherWindowOfTheSameProcess)
 {
-    start (152);
+    ASSERT_NO_FATAL_FAILURE (start (152));
     const Rgb green { 20, 180, 60 };
     const auto main = create (lv1Window (0, 0, 800, 600));
     create (otherWindow ("Browser", 100, 100, 1400, 900, { 128, 128, 128 }));
@@ -246,7 +246,7 @@ TEST_F (X11CaptureTest, SecondScreenIsAnotherWindowOfTheSameProcess)
 
 TEST_F (X11CaptureTest, TopmostOfEqualWindowsWins)
 {
-    start (153);
+    ASSERT_NO_FATAL_FAILURE (start (153));
     const auto lower = create (lv1Window (0, 0, 500, 400));
     const auto upper = create (lv1Window (600, 0, 500, 400));
 
@@ -270,7 +270,7 @@ TEST_F (X11CaptureTest, TopmostOfEqualWindowsWins)
 
 TEST_F (X11CaptureTest, CoveredAreasOfAScreenCopyAreRecognised)
 {
-    start (154);
+    ASSERT_NO_FATAL_FAILURE (start (154));
     // A window that draws itself dark is taken from the screen, where covers show.
     const auto lv1 = create (lv1Window (100, 100, 800, 600, { 5, 5, 5 }));
     const auto cover = create (otherWindow ("Notes", 500, 400, 300, 200, coverRed));
@@ -305,7 +305,7 @@ TEST_F (X11CaptureTest, CoveredAreasOfAScreenCopyAreRecognised)
 
 TEST_F (X11CaptureTest, OwnDrawingIgnoresCoveringWindows)
 {
-    start (155);
+    ASSERT_NO_FATAL_FAILURE (start (155));
     const auto lv1 = create (lv1Window (100, 100, 800, 600));
     create (otherWindow ("Notes", 0, 0, 400, 300, coverRed));   // over LV1's top-left corner
 
@@ -329,7 +329,7 @@ TEST_F (X11CaptureTest, OwnDrawingIgnoresCoveringWindows)
 
 TEST_F (X11CaptureTest, TooSmallClientAreasFail)
 {
-    start (156);
+    ASSERT_NO_FATAL_FAILURE (start (156));
 
     struct Case { int width, height, code; };
     const Case cases[] = { { 199, 600, 3 }, { 600, 149, 3 }, { 200, 150, 0 } };
@@ -361,7 +361,7 @@ TEST_F (X11CaptureTest, TooSmallClientAreasFail)
 
 TEST_F (X11CaptureTest, WithoutCompositeEveryCopyIsFromTheScreenAndClipped)
 {
-    start (157, { "-extension", "Composite" });
+    ASSERT_NO_FATAL_FAILURE (start (157, { "-extension", "Composite" }));
     // Partly off the left and bottom edges of the 1920 x 1080 screen.
     const auto lv1 = create (lv1Window (-100, 900, 400, 300));
 
@@ -389,7 +389,7 @@ TEST_F (X11CaptureTest, WithoutCompositeEveryCopyIsFromTheScreenAndClipped)
 
 TEST_F (X11CaptureTest, VanishedWindowsAndALostServerAreFailuresNotCrashes)
 {
-    start (158);
+    ASSERT_NO_FATAL_FAILURE (start (158));
     const auto lv1 = create (lv1Window (100, 100, 640, 480));
 
     onCaptureThread ([&]
@@ -430,7 +430,7 @@ TEST_F (X11CaptureTest, VanishedWindowsAndALostServerAreFailuresNotCrashes)
 
 TEST_F (X11CaptureTest, FullHdCaptureIsCheap)
 {
-    start (159);
+    ASSERT_NO_FATAL_FAILURE (start (159));
     create (lv1Window (0, 0, 1920, 1080));
 
     onCaptureThread ([&]
@@ -526,19 +526,19 @@ namespace
 
 TEST_F (X11CaptureTest, UnderAnEwmhWindowManager)
 {
-    start (160, {}, "openbox");
+    ASSERT_NO_FATAL_FAILURE (start (160, {}, "openbox"));
     checkUnderWindowManager (*desktop, true);
 }
 
 TEST_F (X11CaptureTest, UnderAWindowManagerWithoutEwmh)
 {
-    start (161, {}, "twm");
+    ASSERT_NO_FATAL_FAILURE (start (161, {}, "twm"));
     checkUnderWindowManager (*desktop, false);
 }
 
 TEST_F (X11CaptureTest, MinimisedIsReadFromEitherStateProperty)
 {
-    start (162);
+    ASSERT_NO_FATAL_FAILURE (start (162));
     const auto hidden = create (lv1Window (0, 0, 800, 600));
     const auto iconic = create (lv1Window (900, 0, 800, 600));
     desktop->setState (hidden, X11TestDesktop::State::netWmHidden);
@@ -559,7 +559,7 @@ TEST_F (X11CaptureTest, MinimisedIsReadFromEitherStateProperty)
 
 TEST_F (X11CaptureTest, ListOfAWindowManagerThatDiedIsNotTrusted)
 {
-    start (163, {}, "openbox");
+    ASSERT_NO_FATAL_FAILURE (start (163, {}, "openbox"));
     const auto before = create (lv1Window (0, 0, 400, 300));
 
     // Killed, the manager leaves its last window list on the root; windows made afterwards are

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,23 +22,34 @@ namespace testsupport
                                            std::to_string (width) + "x" + std::to_string (height) + "x24",
                                            "-nolisten", "tcp" };
         command.insert (command.end(), extraArguments.begin(), extraArguments.end());
-        server = spawn (command);
-        if (server <= 0)
-            return;
-
+        // A server of a crashed earlier run may still be going away and hold the display for
+        // a moment: a new one that ends at once is started again.
         const auto socket = "/tmp/.X11-unix/X" + std::to_string (number);
-        for (int i = 0; i < 200 && ! running; ++i)
+        for (int attempt = 0; attempt < 20 && ! running; ++attempt)
         {
-            struct stat info {};
-            if (::stat (socket.c_str(), &info) == 0)
-                running = true;
-            else if (::waitpid (server, nullptr, WNOHANG) == server)
+            server = spawn (command);
+            if (server <= 0)
+                return;
+
+            for (int i = 0; i < 200; ++i)
             {
-                server = -1;   // it ended at once: the display is taken or the options are wrong
-                break;
-            }
-            else
+                if (::waitpid (server, nullptr, WNOHANG) == server)
+                {
+                    server = -1;
+                    break;
+                }
+                struct stat info {};
+                if (::stat (socket.c_str(), &info) == 0 && i >= 2)
+                {
+                    running = true;
+                    break;
+                }
                 std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            }
+            if (server <= 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            else if (! running)
+                stop (server);
         }
     }
 
@@ -87,16 +98,25 @@ namespace testsupport
             envp.push_back (const_cast<char*> (e.c_str()));
         envp.push_back (nullptr);
 
-        // The servers' chatter would only clutter the test output.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-        pid_t pid = -1;
-        const int result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy (&actions);
-        return result == 0 ? pid : -1;
+        // The child dies with the test, even one that crashed, so no server is left holding
+        // the display; the servers' chatter would only clutter the test output.
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit (127);
+            const int devNull = ::open ("/dev/null", O_WRONLY);
+            if (devNull >= 0)
+            {
+                ::dup2 (devNull, 1);
+                ::dup2 (devNull, 2);
+            }
+            ::execvpe (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+        return pid > 0 ? pid : -1;
     }
 
     void XvfbServer::stop (pid_t& pid)
