@@ -8,12 +8,16 @@
 #include "support/Lv1FrameRenderer.h"
 #include "support/Lv1TestWindow.h"
 #include "support/Lv1WatcherProbe.h"
+#include "support/MessagePump.h"
 #include "support/OwnXDisplay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <ctime>
 #include <unistd.h>
 
@@ -105,6 +109,75 @@ namespace
         state.SetLabel (watcher.getLastReading().upToFirstOccurrenceOf ("\n", false, false).toStdString());
     }
 
+    // This process's threads (ids) and the CPU time each has used, in seconds, from /proc.
+    std::map<juce::String, double> threadCpuTimes()
+    {
+        std::map<juce::String, double> times;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            // Files of /proc report no size, so they are read as streams.
+            std::ifstream in (task.getChildFile ("stat").getFullPathName().toStdString());
+            const juce::String stat (std::string (std::istreambuf_iterator<char> (in), {}));
+
+            // Fields after the command's closing parenthesis: state is the first, utime the 12th.
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+            if (fields.size() > 13)
+                times[task.getFileName()] = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+        }
+        return times;
+    }
+
+    // The real thread following the window for about ten seconds while its meters move more
+    // often than the thread passes: the watcher thread's own CPU time over that time.
+    void followingThread (benchmark::State& state, const Scene& scene)
+    {
+        Lv1Look look;
+        look.width = 1920;
+        look.height = 1080;
+        scene.draw (look);
+
+        std::vector<juce::Image> frames;
+        for (int seed = 1; seed <= 8; ++seed)
+            frames.push_back (meteredFrame (look, seed));
+
+        testsupport::Lv1TestWindow window ("eMotion LV1 Mixer", frames[0]);
+        Lv1SelectionWatcher watcher;
+        watcher.setCustomNames (names);
+        juce::String lastStatus;
+        int detections = 0;
+        watcher.onStatus = [&] (const juce::String& text, bool) { lastStatus = text; };
+        watcher.onDetection = [&] (const Lv1SelectionWatcher::Detection&) { ++detections; };
+
+        for (auto _ : state)
+        {
+            // The watcher's is the thread that start adds (Linux keeps its name only to 15 bytes,
+            // so it cannot be told by name).
+            const auto before = threadCpuTimes();
+            watcher.start();
+            testsupport::pumpFor (1000);    // the engine is made and the first passes run
+
+            const auto atStart = threadCpuTimes();
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            for (int i = 0; i < 150; ++i)
+                window.show (frames[(size_t) i % frames.size()]);
+            const double seconds = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
+            const auto atEnd = threadCpuTimes();
+            watcher.stop();
+
+            double cpu = 0;
+            for (const auto& [id, time] : atEnd)
+                if (before.count (id) == 0 && atStart.count (id) != 0)
+                    cpu += time - atStart.at (id);
+
+            state.SetIterationTime (cpu);
+            state.counters["share_%"] = 100.0 * cpu / seconds;
+            state.counters["seconds"] = seconds;
+        }
+
+        state.SetLabel ((juce::String (detections) + " detection(s), status: " + lastStatus).toStdString());
+    }
+
     // The two steps of a pass that do not depend on the picture: copying the window and hashing
     // the frame.
     void captureAndHash (benchmark::State& state, bool hash)
@@ -149,6 +222,11 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((std::string ("WatcherPass/") + scene.name).c_str(),
                                       [&scene] (benchmark::State& s) { watcherPass (s, scene); })
             ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
+
+    for (const auto& scene : scenes)
+        benchmark::RegisterBenchmark ((std::string ("FollowingThread/") + scene.name).c_str(),
+                                      [&scene] (benchmark::State& s) { followingThread (s, scene); })
+            ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 
     benchmark::RegisterBenchmark ("Capture", [] (benchmark::State& s) { captureAndHash (s, false); })
         ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
