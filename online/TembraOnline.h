@@ -24,7 +24,7 @@ public:
     struct Update
     {
         juce::String version; // trimmed, a plain version text
-        juce::String url;     // an http(s) address that is safe to hand to the browser
+        juce::String url;     // the reply's http(s) address when safe for the browser, else siteBaseUrl
         juce::String notes;   // in the language of the moment the check started; may be empty
     };
 

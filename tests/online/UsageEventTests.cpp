@@ -167,9 +167,10 @@ TEST_F (UsageEventTests, OwnerGoneBeforeTheAnswerStoresNothing)
     EXPECT_FALSE (usageFile().exists());
 }
 
-// The one slow test: a service that takes the requests and never answers, and one that sends a
-// post elsewhere, where curl cannot send the post's body again. The 8000 ms time-out bounds
-// only the connection; curl's low-speed limit ends each silent transfer after about as long.
+// The one slow test: a service that takes the requests and never answers, and one that redirects
+// the post, which JUCE's curl transfer does not complete (it cannot send the body again). The
+// 8000 ms time-out bounds only the connection; curl's low-speed limit ends each silent transfer
+// after about as long.
 TEST_F (UsageEventTests, StalledOrRedirectedServiceEndsWithNothingStoredOrShown)
 {
     site.setHandler ([] (const testsupport::HttpTestServer::Request& r)
