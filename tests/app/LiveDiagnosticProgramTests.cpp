@@ -65,15 +65,20 @@ namespace
         void TearDown() override { root.deleteRecursively(); }
 
         // Runs the diagnostic while this process keeps serving its windows.
-        testsupport::ProgramResult runLive (const juce::File& pngArgument)
+        testsupport::ProgramResult runLive (const juce::File& pngArgument, const juce::File& tessdata = {})
         {
             report.deleteFile();
+            std::map<std::string, std::string> environment {
+                { "OMP_THREAD_LIMIT", "1" },
+                { "PUBLIC", root.getChildFile ("public").getFullPathName().toStdString() },
+                { "TMPDIR", temp.getFullPathName().toStdString() },
+                { "HOME", root.getFullPathName().toStdString() } };
+            if (tessdata != juce::File())
+                environment["TESSDATA_PREFIX"] = tessdata.getFullPathName().toStdString();
+
             testsupport::RunningProgram program (testsupport::tembraProgram(),
                                                  { "--lv1-live", pngArgument.getFullPathName(), report.getFullPathName() },
-                                                 { { "OMP_THREAD_LIMIT", "1" },
-                                                   { "PUBLIC", root.getChildFile ("public").getFullPathName().toStdString() },
-                                                   { "TMPDIR", temp.getFullPathName().toStdString() },
-                                                   { "HOME", root.getFullPathName().toStdString() } });
+                                                 environment);
             testsupport::pumpUntil ([&] { return program.hasFinished(); }, runTimeoutMs);
             return program.wait (0);
         }
@@ -143,6 +148,17 @@ namespace
         EXPECT_EQ (again.exitCode, 0) << again.output;
         EXPECT_TRUE (readReport (report).startsWith (captureLines (1, 0, 1280, 720))) << readReport (report);
         EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles, "*.png"), 0);
+
+        // Without recognizer data the reading goes on without text.
+        const auto tessdata = root.getChildFile ("tessdata");
+        ASSERT_TRUE (tessdata.createDirectory());
+        const auto blind = runLive (juce::File(), tessdata);
+        EXPECT_EQ (blind.exitCode, 0) << blind.output;
+        EXPECT_EQ (readReport (report),
+                   captureLines (1, 0, 1280, 720)
+                   + "nombres de la sesion: 0 No se pudo abrir la copia de la sesion de la LV1.\r\n"
+                     "B: no hay una columna resaltada clara\r\n"
+                     "RESULTADO: canal 0 via '' texto ''\r\n") << blind.output;
     }
 
     TEST_F (LiveDiagnosticProgramTests, SecondScreenIsReadBeforeTheMainWindow)
