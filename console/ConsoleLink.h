@@ -105,6 +105,9 @@ public:
 
     //==============================================================================
     // Console search.
+
+    // Starts a search on a thread of its own unless one is running; onConsolesFound receives
+    // the consoles found (possibly none) about 1.5 s later.
     void startDiscovery();
 
     //==============================================================================
@@ -147,6 +150,7 @@ private:
 
     static void deliverPacket (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
                                juce::uint32 connection, juce::MemoryBlock datagram, int senderPort);
+    // Search thread: never touches the link, only hands it to the posted result.
     static void runDiscovery (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link);
     static void deliverDiscoveryResult (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
                                         juce::Array<ConsoleInfo> found);
