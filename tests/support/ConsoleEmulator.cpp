@@ -78,8 +78,8 @@ namespace testsupport
     class ConsoleEmulator::Receiver
     {
     public:
-        Receiver (ConsoleEmulator& e, juce::DatagramSocket& s, int port)
-            : thread ([this, &e, &s, port]
+        Receiver (ConsoleEmulator& e, juce::DatagramSocket& s, int port, juce::String boundAddress)
+            : thread ([this, &e, &s, port, boundAddress]
               {
                   char buffer[8192];
                   while (! stop.load())
@@ -90,7 +90,7 @@ namespace testsupport
                       int fromPort = 0;
                       const int n = s.read (buffer, (int) sizeof (buffer), false, from, fromPort);
                       if (n > 0)
-                          e.onDatagram (port, buffer, n, from, fromPort);
+                          e.onDatagram (port, boundAddress, buffer, n, from, fromPort);
                   }
               })
         {
@@ -119,8 +119,8 @@ namespace testsupport
 
         if (familySocket->bindToPort (own, ip) && otherSocket->bindToPort (other, ip))
         {
-            familyReceiver = std::make_unique<Receiver> (*this, *familySocket, own);
-            otherReceiver = std::make_unique<Receiver> (*this, *otherSocket, other);
+            familyReceiver = std::make_unique<Receiver> (*this, *familySocket, own, ip);
+            otherReceiver = std::make_unique<Receiver> (*this, *otherSocket, other, ip);
         }
     }
 
@@ -128,6 +128,27 @@ namespace testsupport
     {
         familyReceiver.reset();
         otherReceiver.reset();
+        broadcastReceivers.clear();
+    }
+
+    bool ConsoleEmulator::listenForBroadcasts()
+    {
+        // Every emulator binds the same broadcast addresses; with address reuse each of them
+        // gets its own copy of every broadcast.
+        for (const char* broadcast : { "255.255.255.255", "127.255.255.255" })
+        {
+            for (const int p : { 10023, 10024 })
+            {
+                auto s = std::make_unique<juce::DatagramSocket> (false);
+                if (! s->setEnablePortReuse (true) || ! s->bindToPort (p, broadcast))
+                    return false;
+
+                broadcastReceivers.push_back (std::make_unique<Receiver> (*this, *s, p, broadcast));
+                broadcastSockets.push_back (std::move (s));
+            }
+        }
+
+        return true;
     }
 
     bool ConsoleEmulator::isBound() const { return familyReceiver != nullptr; }
@@ -204,7 +225,8 @@ namespace testsupport
     juce::String ConsoleEmulator::clientIp() const { std::lock_guard<std::mutex> g (lock); return lastClientIp; }
     int ConsoleEmulator::clientPort() const        { std::lock_guard<std::mutex> g (lock); return lastClientPort; }
 
-    void ConsoleEmulator::onDatagram (int atPort, const char* data, int size, const juce::String& fromIp, int fromPort)
+    void ConsoleEmulator::onDatagram (int atPort, const juce::String& atAddress, const char* data, int size,
+                                      const juce::String& fromIp, int fromPort)
     {
         Parsed p;
         const bool parsed = parse (data, size, p);
@@ -218,6 +240,7 @@ namespace testsupport
             d.senderIp = fromIp;
             d.senderPort = fromPort;
             d.toPort = atPort;
+            d.toAddress = atAddress;
             d.time = juce::Time::getMillisecondCounter();
             log.push_back (std::move (d));
 

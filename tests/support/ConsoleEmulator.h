@@ -25,6 +25,7 @@ namespace testsupport
             juce::String senderIp;
             int senderPort = 0;
             int toPort = 0;            // the emulator port it arrived at
+            juce::String toAddress;    // the address it was sent to: the emulator's own or a broadcast address
             juce::uint32 time = 0;     // juce::Time::getMillisecondCounter on arrival
         };
 
@@ -51,6 +52,12 @@ namespace testsupport
         // What "/xinfo" answers; the address inside the reply may differ from the real one.
         void setInfo (const juce::String& reportedIp, const juce::String& name,
                       const juce::String& model, const juce::String& version);
+
+        // Also hears what is broadcast to both console ports (to 255.255.255.255 and to
+        // 127.255.255.255), as a console on a network does, and answers from its own address.
+        // Only inside a network namespace of the test's own: every such emulator there hears
+        // every search. False when a broadcast address cannot be bound.
+        bool listenForBroadcasts();
 
         // A silent console records but answers nothing.
         void setSilent (bool silent);
@@ -88,13 +95,16 @@ namespace testsupport
     private:
         class Receiver;
 
-        void onDatagram (int atPort, const char* data, int size, const juce::String& fromIp, int fromPort);
+        void onDatagram (int atPort, const juce::String& atAddress, const char* data, int size,
+                         const juce::String& fromIp, int fromPort);
         void reply (const juce::MemoryBlock& datagram);
 
         const juce::String ip;
         const Family family;
         std::unique_ptr<juce::DatagramSocket> familySocket, otherSocket;
         std::unique_ptr<Receiver> familyReceiver, otherReceiver;
+        std::vector<std::unique_ptr<juce::DatagramSocket>> broadcastSockets;
+        std::vector<std::unique_ptr<Receiver>> broadcastReceivers;
 
         mutable std::mutex lock;
         std::vector<Datagram> log;
