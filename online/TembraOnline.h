@@ -5,9 +5,10 @@
 #include <functional>
 #include <memory>
 
-// The https root of the maker's web service. This is the one place that names it: the manual
-// page's site is built from it too.
-inline constexpr const char* builtInSiteUrl = "https://tembra.app";
+// The https root of the maker's web service, and the one place that names it (the manual page's
+// site is built from it too). A reserved name that never resolves stands here until the maker's
+// own address is set, so no build sends usage events to a stranger.
+inline constexpr const char* builtInSiteUrl = "https://tembra.example";
 
 // The web service's base address: the environment variable TEMBRA_SITE whenever it is defined
 // (even empty), else builtInSiteUrl. Set during static initialisation and never changed, so any
