@@ -1,9 +1,11 @@
 #include "OwnXDisplay.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,28 +111,42 @@ namespace testsupport
         {
             for (int n = first; n <= last; ++n)
             {
-                if (exists ("/tmp/.X" + std::to_string (n) + "-lock") || exists ("/tmp/.X11-unix/X" + std::to_string (n)))
+                // A lock left by a server that is gone (a crashed run) does not hold the display:
+                // Xvfb takes such a display over.
+                const pid_t holder = lockOwner (n);
+                if (holder > 0 && (::kill (holder, 0) == 0 || errno == EPERM))
                     continue;
 
                 std::string command = "exec Xvfb :" + std::to_string (n)
                                     + " -screen 0 1920x1080x24 -nolisten tcp -noreset "
                                     + (extraArguments != nullptr ? extraArguments : "")
                                     + " >/dev/null 2>&1";
+                const pid_t parent = ::getpid();
                 const pid_t pid = ::fork();
                 if (pid == 0)
                 {
+                    // The server ends with its test, even when the test crashes.
+                    ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+                    if (::getppid() != parent)
+                        ::_exit (1);
                     ::execl ("/bin/sh", "sh", "-c", command.c_str(), (char*) nullptr);
                     ::_exit (127);
                 }
                 if (pid < 0)
                     return -1;
 
-                if (waitForServer (pid, n) && internToolkitAtoms (n))
+                if (waitForServer (pid, n))
                 {
-                    server.pid = pid;
-                    server.display = n;
-                    ::setenv ("DISPLAY", (":" + std::to_string (n)).c_str(), 1);
-                    return n;
+                    if (internToolkitAtoms (n))
+                    {
+                        server.pid = pid;
+                        server.display = n;
+                        ::setenv ("DISPLAY", (":" + std::to_string (n)).c_str(), 1);
+                        return n;
+                    }
+
+                    ::kill (pid, SIGTERM);
+                    ::waitpid (pid, nullptr, 0);
                 }
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
