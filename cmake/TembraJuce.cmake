@@ -7,6 +7,17 @@ target_link_libraries(tembra_juce
   PUBLIC  juce::juce_recommended_config_flags)
 if(NOT CMAKE_CROSSCOMPILING)
   target_link_libraries(tembra_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+elseif(WIN32)
+  # Debian's JUCE takes zlib, libpng and libjpeg from the system. For Windows they are static
+  # libraries built for the target (scripts/windows-deps.sh; zlib from libz-mingw-w64-dev), so
+  # the program needs no DLL beside it.
+  find_path(TEMBRA_PNG_INCLUDE_DIR png.h REQUIRED)
+  find_path(TEMBRA_JPEG_INCLUDE_DIR jpeglib.h REQUIRED)
+  find_library(TEMBRA_PNG_LIBRARY NAMES libpng16.a REQUIRED)
+  find_library(TEMBRA_JPEG_LIBRARY NAMES libjpeg.a REQUIRED)
+  find_library(TEMBRA_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+  target_include_directories(tembra_juce PRIVATE ${TEMBRA_PNG_INCLUDE_DIR} ${TEMBRA_JPEG_INCLUDE_DIR})
+  target_link_libraries(tembra_juce PUBLIC ${TEMBRA_PNG_LIBRARY} ${TEMBRA_JPEG_LIBRARY} ${TEMBRA_ZLIB_LIBRARY})
 endif()
 target_compile_definitions(tembra_juce
   PUBLIC JUCE_STANDALONE_APPLICATION=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=1

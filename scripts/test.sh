@@ -18,3 +18,6 @@ echo "== sanitizer build of the console tests (the search tests included, in the
 TEMBRA_TARGETS="tembra_console_tests tembra_console_search_tests" bash scripts/build.sh build-asan -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L console
+
+echo "== windows: cross-build and tests under wine"
+bash scripts/test-windows.sh

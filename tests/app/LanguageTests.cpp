@@ -6,6 +6,7 @@
 
 namespace
 {
+   #if ! JUCE_WINDOWS
     // Sets the locale variables for one case and puts the old ones back afterwards.
     class ScopedLocale
     {
@@ -33,6 +34,7 @@ namespace
 
         std::vector<std::pair<const char*, std::optional<std::string>>> saved;
     };
+   #endif
 
     struct LanguageTests : ::testing::Test
     {
@@ -62,6 +64,9 @@ TEST_F (LanguageTests, TrPicksByTheFlagAtTheMomentOfTheCall)
     EXPECT_EQ (tr ("Hola", "Hello"), "Hola");
 }
 
+#if ! JUCE_WINDOWS
+// The locale comes from the process environment here; on Windows a process keeps the locale it
+// started with, so those cases live in LanguageWin32Tests.cpp, run once per locale.
 TEST_F (LanguageTests, LanguageFileDecidesWhenItHoldsExactlyEsOrEn)
 {
     struct Case { const char* file; const char* lang; int expected; };
@@ -119,3 +124,4 @@ TEST_F (LanguageTests, LocaleVariablesAreReadInGlibcOrder)
 
     EXPECT_FALSE (getLanguageFile().exists()) << "the locale answer is never written back";
 }
+#endif

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <csignal>
+#include <juce_core/juce_core.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+ #include <csignal>
+#endif
 
 #include "Settings.h"
 #include "support/TempHome.h"
@@ -81,6 +85,8 @@ TEST_F (SettingsFilesTests, ReplacesTheWholeFileAndLeavesNoTemporaryBehind)
     EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+#if ! JUCE_WINDOWS
+// Needs a file-size limit to make a write come up short; Windows has no such per-process limit.
 TEST_F (SettingsFilesTests, FailedWriteLeavesTheTargetUntouched)
 {
     const auto f = getSettingsFile ("channel_names.txt");
@@ -107,6 +113,7 @@ TEST_F (SettingsFilesTests, FailedWriteLeavesTheTargetUntouched)
     EXPECT_EQ (asString (bytesOf (f)), before);
     EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
+#endif
 
 TEST_F (SettingsFilesTests, WriteIntoMissingFolderFailsQuietly)
 {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <juce_core/juce_core.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
 
 #include "ConsoleLink.h"
 #include "Language.h"
@@ -262,6 +266,8 @@ TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
     }
 }
 
+#if ! JUCE_WINDOWS
+// Takes every file descriptor through a per-process limit, which Windows does not have.
 TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
 {
 #if defined (__SANITIZE_ADDRESS__)
@@ -295,6 +301,7 @@ TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
                                                        : juce::String::fromUTF8 ("No se pudo abrir la conexi\xc3\xb3n de red."));
     }
 }
+#endif
 
 // The time-outs need real seconds: each case runs in a process of its own, so these overlap.
 TEST_F (ConsoleConnectionTests, SilentConsoleIsReportedAboutEverySixSecondsAndStillQueried)

@@ -123,8 +123,10 @@ namespace
         EXPECT_EQ (wrong, 0);
     }
 
+   #if ! JUCE_WINDOWS
     //==============================================================================
-    // Real recognition of rendered text.
+    // Real recognition of rendered text. (Windows: Wine has no recognizer; see
+    // TextRecognitionWin32Tests.cpp for what is checked there.)
     class RecognitionTests : public ::testing::Test
     {
     protected:
@@ -287,4 +289,5 @@ namespace
 
         empty.deleteRecursively();
     }
+   #endif
 }

@@ -1,45 +1,29 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <cstdlib>
-#include <string>
 
 namespace testsupport
 {
-    // Points HOME (and so the settings folder) at a fresh folder for the fixture's life.
+    // Gives the fixture's life a settings folder of its own and a fresh scratch folder.
+    // Linux: HOME (and so the settings folder) points at the scratch folder.
+    // Windows: the application-data folder comes from the system and cannot be moved for one
+    // process, so the fixture holds a lock shared by every test process and empties the
+    // "Tembra" folder there before and after.
     class TempHome
     {
     public:
-        TempHome()
-            : folder (makeUniqueFolder())
-        {
-            const char* previous = std::getenv ("HOME");
-            oldHome = previous != nullptr ? juce::String (previous) : juce::String();
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
+        TempHome();
+        ~TempHome();
 
-        ~TempHome()
-        {
-            setenv ("HOME", oldHome.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
+        TempHome (const TempHome&) = delete;
+        TempHome& operator= (const TempHome&) = delete;
 
-        juce::File settingsFolder() const { return folder.getChildFile (".config/Tembra"); }
+        juce::File settingsFolder() const;
         const juce::File& path() const    { return folder; }
 
     private:
-        // mkdtemp makes the folder in one step: parallel test processes that chose a free name
-        // by looking first could pick the same one.
-        static juce::File makeUniqueFolder()
-        {
-            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getChildFile ("tembra-home-XXXXXX").getFullPathName().toStdString();
-            if (mkdtemp (pattern.data()) == nullptr)
-                std::abort(); // never run a test against the real home folder
-            return juce::File (pattern);
-        }
-
         juce::File folder;
         juce::String oldHome;
+        void* lock = nullptr;
     };
 }

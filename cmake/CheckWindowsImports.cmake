@@ -1,0 +1,21 @@
+# cmake -DOBJDUMP=... -DEXE=... -P CheckWindowsImports.cmake
+# Fails when the program imports a DLL that Windows itself does not ship (the MinGW runtime,
+# zlib, libpng...), which would have to travel beside Tembra.exe.
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+set(foreign "")
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  if(dll MATCHES "^(libstdc|libgcc|libwinpthread|zlib|libz|libpng|libjpeg|libgtest|libgmock)")
+    list(APPEND foreign ${dll})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${EXE} needs DLLs that Windows does not ship: ${foreign}")
+endif()
+list(LENGTH imports count)
+message(STATUS "${count} imported DLLs, all from Windows")
