@@ -7,4 +7,5 @@ dir=$1; shift
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" ${TEMBRA_TARGETS:+--target $TEMBRA_TARGETS}
+# nproc obeys OMP_THREAD_LIMIT, which the test scripts set for Tesseract.
+cmake --build "$dir" --parallel "$(env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS nproc)" ${TEMBRA_TARGETS:+--target $TEMBRA_TARGETS}

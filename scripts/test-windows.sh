@@ -52,6 +52,9 @@ fi
 # Persistent while the build lists the tests and ctest runs them, so each start is quick.
 # Wine's own services and the desktop process start with the first program and would keep
 # its output pipe open (execute_process and ctest wait on it): start them here, on /dev/null.
+# A server of this prefix still shutting down would make the new one fail to start.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 "$wineserver" -p
 "$wine" wineboot </dev/null >/dev/null 2>&1
 
@@ -62,4 +65,4 @@ bash scripts/build.sh "$dir" \
   -DTEMBRA_WIN_DEPS="$deps" -DTEMBRA_BUILD_BENCH=OFF
 
 echo "== windows: tests under wine"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+ctest --test-dir "$dir" --output-on-failure -j "$(env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS nproc)" --timeout 300 "$@"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 export OMP_THREAD_LIMIT=1
-jobs=$(nproc)
+jobs=$(env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS nproc)   # nproc obeys the OpenMP limits
 
 echo "== build"
 bash scripts/build.sh build
