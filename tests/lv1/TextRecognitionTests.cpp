@@ -271,11 +271,20 @@ namespace
 
     TEST (TextRecognitionWithoutEngineTests, NoEngineReadsNothingAndLeavesTheAreaAlone)
     {
+        // An empty data folder: the engine cannot load its language.
         const auto empty = juce::File::createTempFile ("tessdata");
         ASSERT_TRUE (empty.createDirectory());
+        const char* previous = std::getenv ("TESSDATA_PREFIX");
+        const std::string saved = previous != nullptr ? previous : "";
         setenv ("TESSDATA_PREFIX", empty.getFullPathName().toRawUTF8(), 1);
 
         const auto ocr = lv1screen::createOcr();
+
+        if (previous != nullptr)
+            setenv ("TESSDATA_PREFIX", saved.c_str(), 1);
+        else
+            unsetenv ("TESSDATA_PREFIX");
+
         ASSERT_NE (ocr, nullptr);
         EXPECT_FALSE (lv1screen::isOcrAvailable (*ocr));
 
