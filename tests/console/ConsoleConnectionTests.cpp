@@ -126,7 +126,7 @@ TEST_F (ConsoleConnectionTests, PushedUpdateArrivingFirstReportsOnlyTheAddress)
     Recorder r;
     r.attach (link);
     link.connect (loopbackAddress (4));
-    ASSERT_TRUE (console.waitForReceived (2, 2000));
+    ASSERT_TRUE (console.waitForReceived (4, 2000));   // both ports, so the client is known
 
     console.pushValue ("/-stat/selidx", ConsoleEmulator::Value::integer (3));
     ASSERT_TRUE (pumpUntil ([&] { return ! r.connected.empty(); }, 2000));
@@ -172,7 +172,7 @@ TEST_F (ConsoleConnectionTests, DatagramsFromAnyOtherSenderAreIgnored)
     Recorder r;
     r.attach (link);
     link.connect (loopbackAddress (6));
-    ASSERT_TRUE (console.waitForReceived (2, 2000));
+    ASSERT_TRUE (console.waitForReceived (4, 2000));   // both ports, so the client is known
 
     const auto xinfo = ConsoleEmulator::encodeXinfo (loopbackAddress (6), "spoof", "XR18", "1");
     console.sendFrom (loopbackAddress (106), 10023, xinfo);
