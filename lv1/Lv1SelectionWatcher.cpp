@@ -181,7 +181,7 @@ int Lv1SelectionWatcher::runPass (RunState& state)
     {
         const juce::ScopedLock sl (lock);
         names.reserve (sessionNames.size() + customNames.size());
-        names = sessionNames;
+        names.insert (names.end(), sessionNames.begin(), sessionNames.end());
         names.insert (names.end(), customNames.begin(), customNames.end());
     }
 

@@ -219,7 +219,6 @@ TEST_F (WatcherTests, SessionNamesFollowTheSessionFileAtEachCheck)
     Recorder recorder (watcher);
     Lv1SelectionWatcherProbe probe (watcher);
 
-    const auto firstCheck = juce::Time::getMillisecondCounter();
     pass (probe);
     using Names = std::vector<std::pair<int, juce::String>>;
     ASSERT_EQ (recorder.sessions.size(), 1u);
@@ -228,18 +227,20 @@ TEST_F (WatcherTests, SessionNamesFollowTheSessionFileAtEachCheck)
     // LV1 adds a channel; until the next check the old names are used.
     session.add ({ { 9, "Tom" } });
     window.show (lv1Image ("Channel Tom"));
+    probe.lastSessionCheckAgo (0);
     pass (probe);
     EXPECT_EQ (recorder.sessions.size(), 1u);
     EXPECT_TRUE (recorder.statuses.back().second) << recorder.statuses.back().first;
 
     window.show (lv1Image ("Channel Kick"));
+    probe.lastSessionCheckAgo (1000);
     pass (probe);
+    EXPECT_EQ (recorder.sessions.size(), 1u);
     EXPECT_EQ (recorder.detections, std::vector<int> { 3 });
 
     // The check 2000 ms after the last one reads the new names, used in that same pass.
-    while (juce::Time::getMillisecondCounter() - firstCheck < 2050)
-        testsupport::pumpFor (20);
     window.show (lv1Image ("Channel Tom"));
+    probe.lastSessionCheckAgo (2000);
     pass (probe);
     ASSERT_EQ (recorder.sessions.size(), 2u);
     EXPECT_EQ (recorder.sessions[1], (Names { { 3, "Kick" }, { 6, "Snare" }, { 10, "Tom" } }));

@@ -22,6 +22,9 @@ struct Lv1SelectionWatcherProbe
         state.ocr = std::move (ocr);
     }
 
+    // Makes the last look at the session file lie the given time back, instead of waiting.
+    void lastSessionCheckAgo (juce::uint32 ms) { watcher.lastSessionCheck = juce::Time::getMillisecondCounter() - ms; }
+
     void setStatus (const juce::String& text, bool isError) { watcher.setStatus (text, isError); }
 
     static juce::uint64 frameHash (const lv1screen::Frame& frame) { return Lv1SelectionWatcher::frameHash (frame); }
