@@ -85,6 +85,8 @@ TEST_F (ConsoleConnectionTests, QueriesGoToBothPortsUntilTheFirstReplyThenToItsP
         console.clearReceived();
         link.sendQuery ("/-stat/selidx");
         link.sendInt ("/ch/01/preamp/invert", 1);
+        // Both arrive at the family port; then a little longer, for anything sent elsewhere.
+        ASSERT_TRUE (console.waitForReceived (2, 2000)) << c.ip;
         pumpFor (100);
         EXPECT_EQ (console.countReceived ("/-stat/selidx", c.port), 1) << c.ip;
         EXPECT_EQ (console.countReceived ("/ch/01/preamp/invert", c.port), 1) << c.ip;
