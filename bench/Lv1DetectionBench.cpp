@@ -1,7 +1,8 @@
 // Times the reading of the selected channel on drawn 1920 x 1080 frames: one detection per way
 // of finding the channel, a detection that reads every area and fails, and the recognition of
-// each area on its own. Run with OMP_THREAD_LIMIT=1 (set here when missing) and, for one-core
-// figures, under taskset.
+// each area on its own. The recognizer answers regions it has just read from memory, so each
+// iteration forgets them first; ".../Remembered" shows the cost when nothing changed.
+// Run with OMP_THREAD_LIMIT=1 (set here when missing) and, for one-core figures, under taskset.
 #include "Lv1SelectionWatcher.h"
 #include "support/Lv1FrameRenderer.h"
 
@@ -49,7 +50,7 @@ namespace
         return all;
     }
 
-    void detect (benchmark::State& state, const Lv1Look& l)
+    void detect (benchmark::State& state, const Lv1Look& l, bool remembered)
     {
         const auto frame = testsupport::renderLv1Frame (l);
         juce::String reading;
@@ -57,6 +58,8 @@ namespace
 
         for (auto _ : state)
         {
+            if (! remembered)
+                engine().remembered.clear();
             channel = Lv1SelectionWatcher::detectChannel (frame, engine(), names, reading).channel;
             benchmark::DoNotOptimize (channel);
         }
@@ -71,6 +74,7 @@ namespace
 
         for (auto _ : state)
         {
+            engine().remembered.clear();
             auto box = area;
             lines = lv1screen::recogniseLines (engine(), frame, box).size();
             benchmark::DoNotOptimize (lines);
@@ -81,10 +85,11 @@ namespace
 
     void registerAll()
     {
-        for (const auto& scene : scenes())
-            benchmark::RegisterBenchmark ((std::string ("Detect/") + scene.name).c_str(),
-                                          [l = scene.look] (benchmark::State& s) { detect (s, l); })
-                ->Unit (benchmark::kMillisecond);
+        for (bool remembered : { false, true })
+            for (const auto& scene : scenes())
+                benchmark::RegisterBenchmark ((std::string ("Detect/") + scene.name + (remembered ? "/Remembered" : "")).c_str(),
+                                              [l = scene.look, remembered] (benchmark::State& s) { detect (s, l, remembered); })
+                    ->Unit (benchmark::kMillisecond);
 
         // The areas detection reads, as it computes them on a 1920 x 1080 frame with the
         // highlighted column at strip 5.
