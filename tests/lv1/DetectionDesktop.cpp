@@ -69,9 +69,14 @@ DetectionDesktop::DetectionDesktop (int firstDisplay, int lastDisplay, int width
         const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
         const auto name = ":" + juce::String (n);
 
-        for (int i = 0; i < 200 && impl->isRunning() && impl->display == nullptr; ++i)
+        // The socket alone may belong to another run's server that holds this display while
+        // ours is still on its way out; the lock file names the server that owns it.
+        const auto lock = juce::File ("/tmp/.X" + juce::String (n) + "-lock");
+        const auto ours = [&] { return lock.loadFileAsString().trim().getIntValue() == (int) impl->server; };
+
+        for (int i = 0; i < 500 && impl->isRunning() && impl->display == nullptr; ++i)
         {
-            if (socket.exists())
+            if (socket.exists() && ours())
                 impl->display = XOpenDisplay (name.toRawUTF8());
             if (impl->display == nullptr)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
