@@ -56,6 +56,9 @@ fi
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
 "$wineserver" -p
+# Without a window manager, Wine waits two seconds for one on every window it unmaps; the tests'
+# windows are Wine's own to manage.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 "$wine" wineboot </dev/null >/dev/null 2>&1
 
 echo "== windows: build"
