@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <juce_core/juce_core.h>
 #include <cstdlib>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 #include <sqlite3.h>
 
@@ -14,6 +20,15 @@ using testsupport::SessionRow;
 
 namespace
 {
+    int processId()
+    {
+       #if JUCE_WINDOWS
+        return (int) GetCurrentProcessId();
+       #else
+        return (int) ::getpid();
+       #endif
+    }
+
     std::wstring w (const juce::File& f) { return f.getFullPathName().toWideCharPointer(); }
 
     juce::File sibling (const juce::File& f, const char* suffix) { return juce::File (f.getFullPathName() + suffix); }
@@ -23,13 +38,19 @@ namespace
     {
         // Named by process: test cases run in parallel processes.
         juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("tembra-session-" + juce::String (::getpid()));
+                              .getChildFile ("tembra-session-" + juce::String (processId()));
         juce::File source = root.getChildFile ("lv1/CurrentLV1.dat");
         juce::File work = root.getChildFile ("work");
         juce::File copy = work.getChildFile ("CurrentLV1.dat");
 
         void SetUp() override { root.deleteRecursively(); ASSERT_TRUE (source.getParentDirectory().createDirectory()); }
-        void TearDown() override { ::chmod (root.getFullPathName().toRawUTF8(), 0700); root.deleteRecursively(); }
+        void TearDown() override
+        {
+           #if ! JUCE_WINDOWS
+            ::chmod (root.getFullPathName().toRawUTF8(), 0700);
+           #endif
+            root.deleteRecursively();
+        }
 
         bool read (std::vector<lv1session::ChannelName>& rows, std::string& error)
         {
@@ -47,8 +68,21 @@ namespace
 
     void setModified (const juce::File& f, long seconds)
     {
+       #if JUCE_WINDOWS
+        // Seconds after 1970 (as on Linux), in 100-nanosecond units after 1601.
+        const auto ticks = ((ULONGLONG) seconds + 11644473600ull) * 10000000ull;
+        const FILETIME time { (DWORD) ticks, (DWORD) (ticks >> 32) };
+        HANDLE h = CreateFileW (f.getFullPathName().toWideCharPointer(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE (h, INVALID_HANDLE_VALUE);
+        const bool set = SetFileTime (h, nullptr, &time, &time) != FALSE;
+        CloseHandle (h);
+        ASSERT_TRUE (set);
+       #else
         const struct timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
         ASSERT_EQ (::utimensat (AT_FDCWD, f.getFullPathName().toRawUTF8(), times, 0), 0);
+       #endif
     }
 
     // Restores an environment variable when the test ends.
@@ -67,6 +101,7 @@ namespace
     };
 }
 
+#if ! JUCE_WINDOWS
 TEST (SessionFilePathTests, PublicFolderOrTheWinePrefixDefault)
 {
     ScopedEnv publicVar ("PUBLIC");
@@ -88,6 +123,8 @@ TEST (SessionFilePathTests, PublicFolderOrTheWinePrefixDefault)
         EXPECT_EQ (lv1session::sessionFilePath(), c.expected) << (c.value ? c.value : "(unset)");
     }
 }
+
+#endif
 
 TEST (Utf8Tests, WideTextBecomesUtf8)
 {
@@ -187,6 +224,8 @@ TEST_F (SessionFolder, CopyIsExactAndMissingSourceClearsTheOldCopy)
     EXPECT_FALSE (copy.exists());
 }
 
+#if ! JUCE_WINDOWS
+// FIFOs and symbolic links: the Windows counterparts are in Lv1SessionWin32Tests.cpp.
 TEST_F (SessionFolder, CopyFailuresAreFalse)
 {
     ASSERT_TRUE (work.createDirectory());
@@ -214,6 +253,8 @@ TEST_F (SessionFolder, CopyFailuresAreFalse)
 
     EXPECT_FALSE (lv1session::copySharedFile (w (source), w (root.getChildFile ("missing/CurrentLV1.dat"))));
 }
+
+#endif
 
 TEST_F (SessionFolder, ReadsChannelRowsAsTheQuerySelectsThem)
 {
@@ -328,6 +369,8 @@ TEST_F (SessionFolder, FailuresGiveTheirTextAndNoRows)
     }
 }
 
+#if ! JUCE_WINDOWS
+// POSIX permissions and links; Windows keeps the work folder in the user's own temporary folder.
 TEST_F (SessionFolder, WorkFolderIsMadePrivateAndRefusedWhenOthersCanReachIt)
 {
     testsupport::writeSessionDatabase (source, { { 0, "Kick" } });
@@ -407,3 +450,4 @@ TEST_F (SessionFolder, LinkPlantedAsTheCopyIsNotFollowed)
         ::unlink (planted.getFullPathName().toRawUTF8());
     }
 }
+#endif
