@@ -158,6 +158,10 @@ void Lv1SelectionWatcher::checkSession()
 
     if (! lv1session::readChannelNames (path, workFolder.getFullPathName().toWideCharPointer(), rows, error))
     {
+        // Cut short by a stop request: nothing to tell.
+        if (threadShouldExit())
+            return;
+
         setStatus (useEnglish.load() == 1 ? juce::String ("Could not read the LV1 session.")
                                           : juce::String::fromUTF8 (error.c_str()),
                    true);

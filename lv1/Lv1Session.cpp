@@ -130,6 +130,9 @@ namespace lv1session
             return false;
         }
 
+        // A stop request of the calling thread interrupts the query; the read then fails.
+        sqlite3_progress_handler (db, 1000, [] (void*) { return juce::Thread::currentThreadShouldExit() ? 1 : 0; }, nullptr);
+
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2 (db, channelQuery, -1, &statement, nullptr) != SQLITE_OK)
         {
@@ -140,7 +143,8 @@ namespace lv1session
         }
 
         // A copy that mixes two states may end the stepping early: the rows so far stand.
-        while (sqlite3_step (statement) == SQLITE_ROW)
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step (statement)) == SQLITE_ROW)
         {
             const int index = sqlite3_column_int (statement, 0);
             const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, 1));
@@ -153,6 +157,15 @@ namespace lv1session
 
         sqlite3_finalize (statement);
         sqlite3_close (db);
+
+        // Interrupted for a stop: a part of the names is no reading of the session.
+        if (step == SQLITE_INTERRUPT)
+        {
+            rows.clear();
+            error = copyFailed;
+            return false;
+        }
+
         return true;
     }
 }

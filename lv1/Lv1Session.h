@@ -36,7 +36,8 @@ namespace lv1session
     // Copies the database and its companions into workFolder and reads the session's channel
     // names, in ascending index. False with a Spanish text in error when the query did not run;
     // rows are then empty. workFolder must be a folder of this user's alone: it is made private
-    // when missing and refused when anyone else could write into it.
+    // when missing and refused when anyone else could write into it. A stop request of the
+    // calling juce::Thread ends the copy or the query, and the read fails.
     bool readChannelNames (const std::wstring& sessionPath, const std::wstring& workFolder,
                            std::vector<ChannelName>& rows, std::string& error);
 }

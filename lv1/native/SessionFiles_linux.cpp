@@ -117,6 +117,13 @@ namespace lv1session::native
 
         while (ok)
         {
+            // A stop request of the calling thread ends the copy unfinished.
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                ok = false;
+                break;
+            }
+
             // A failed read ends the copy as the end of the file does.
             const ssize_t got = readSome (in, buffer.data(), buffer.size());
             if (got <= 0)

@@ -79,6 +79,13 @@ namespace lv1session::native
 
         for (;;)
         {
+            // A stop request of the calling thread ends the copy unfinished.
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                ok = false;
+                break;
+            }
+
             // A failed read ends the copy as the end of the file does.
             DWORD got = 0;
             if (! ReadFile (in, buffer.data(), (DWORD) buffer.size(), &got, nullptr) || got == 0)

@@ -451,3 +451,34 @@ TEST_F (SessionFolder, LinkPlantedAsTheCopyIsNotFollowed)
     }
 }
 #endif
+
+TEST_F (SessionFolder, StopRequestOfTheReadingThreadEndsTheRead)
+{
+    testsupport::writeSessionDatabase (source, { { 0, "Kick" } });
+
+    // The same read on a thread asked to stop before it starts, and on one that is not.
+    struct Reader : juce::Thread
+    {
+        Reader (SessionFolder& f, bool stopFirst) : juce::Thread ("session reader"), folder (f), stop (stopFirst) {}
+        void run() override
+        {
+            if (stop)
+                signalThreadShouldExit();
+            ok = folder.read (rows, error);
+        }
+        SessionFolder& folder;
+        bool stop;
+        bool ok = false;
+        std::vector<lv1session::ChannelName> rows { { 1, "stale" } };
+        std::string error;
+    };
+
+    for (const bool stopFirst : { true, false })
+    {
+        Reader reader (*this, stopFirst);
+        reader.startThread();
+        ASSERT_TRUE (reader.waitForThreadToExit (10000));
+        EXPECT_EQ (reader.ok, ! stopFirst);
+        EXPECT_EQ (reader.rows.size(), stopFirst ? 0u : 1u);
+    }
+}
