@@ -75,6 +75,9 @@ public:
     void setInvert (int channel, bool inverted);
 
     juce::String headampAddress (int headamp, const char* name) const;
+
+    // The headamp index in a "/headamp/" address; on an X Air the number minus 1, and -1 when
+    // it is not one of the mixer's local preamps.
     int parseHeadampIndex (const juce::String& address) const;
 
     float getGain (int headamp) const;
@@ -143,6 +146,10 @@ public:
 
 private:
     class Listener;
+
+    // The local preamps of an X Air: never more than the 16 the largest one has, even while the
+    // count still comes from an earlier console or from no model at all.
+    int xairLocalPreamps() const;
 
     void timerCallback() override;
     void endConnection();

@@ -11,6 +11,14 @@ namespace
     {
         return juce::String (n).paddedLeft ('0', 2);
     }
+
+    // The number after the first occurrence of prefix, read like atol; 0 without digits.
+    int numberAfter (const juce::String& address, const char* prefix)
+    {
+        return ConsoleLink::parseLeadingNumber (address.fromFirstOccurrenceOf (prefix, false, false));
+    }
+
+    constexpr const char* blockTexts[4] { "1-8", "9-16", "17-24", "25-32" };
 }
 
 bool ConsoleLink::isXAirModel (const juce::String& model)
@@ -36,6 +44,11 @@ int ConsoleLink::localPreampCountForModel (const juce::String& model)
     return 32;
 }
 
+int ConsoleLink::xairLocalPreamps() const
+{
+    return juce::jlimit (0, 16, numLocalPreamps);
+}
+
 juce::String ConsoleLink::headampAddress (int headamp, const char* name) const
 {
     const auto number = isXAir ? juce::String (headamp + 1).paddedLeft ('0', 2)
@@ -47,7 +60,7 @@ void ConsoleLink::requestConsoleState()
 {
     if (isXAir)
     {
-        const int channels = juce::jmin (numLocalPreamps, 32);
+        const int channels = xairLocalPreamps();
 
         for (int i = 1; i <= channels; ++i)
         {
@@ -59,7 +72,7 @@ void ConsoleLink::requestConsoleState()
         return;
     }
 
-    for (auto* block : { "1-8", "9-16", "17-24", "25-32" })
+    for (auto* block : blockTexts)
     {
         sendQuery (juce::String ("/config/routing/CARD/") + block);
         sendQuery (juce::String ("/config/routing/IN/") + block);
@@ -69,5 +82,203 @@ void ConsoleLink::requestConsoleState()
         sendQuery ("/config/userrout/out/" + twoDigits (n));
 }
 
-// The reply rules, the value commands and the getters come with the cached state.
-void ConsoleLink::handleReply (const OscReply&) {}
+int ConsoleLink::parseHeadampIndex (const juce::String& address) const
+{
+    const auto number = address.fromFirstOccurrenceOf ("/headamp/", false, false)
+                               .upToFirstOccurrenceOf ("/", false, false);
+    const int n = parseLeadingNumber (number);
+
+    if (! isXAir)
+        return n;
+
+    // An X Air counts its headamps from 01 and has only its local preamps: any other number
+    // names no headamp, so it can never reach a cache entry of a preamp the mixer lacks.
+    return n >= 1 && n <= xairLocalPreamps() ? n - 1 : -1;
+}
+
+float ConsoleLink::getGain (int headamp) const
+{
+    return headamp >= 0 && headamp < 128 ? headampGains[headamp] : -1.0f;
+}
+
+int ConsoleLink::getPhantom (int headamp) const
+{
+    return headamp >= 0 && headamp < 128 ? headampPhantoms[headamp] : -1;
+}
+
+juce::String ConsoleLink::getChannelName (int index) const
+{
+    return index >= 0 && index <= 32 ? channelNames[index] : juce::String();
+}
+
+//==============================================================================
+void ConsoleLink::requestChannelValues (int channel)
+{
+    if (! connected || channel < 1 || channel > 32)
+        return;
+
+    const int h = getHeadampForChannel (channel);
+    if (h >= 0)
+    {
+        sendQuery (headampAddress (h, "gain"));
+        sendQuery (headampAddress (h, "phantom"));
+    }
+
+    if (! (isXAir && channel > xairLocalPreamps()))
+        sendQuery ("/ch/" + twoDigits (channel) + "/preamp/invert");
+}
+
+void ConsoleLink::setGain (int channel, float value)
+{
+    const int h = getHeadampForChannel (channel);
+    if (h < 0)
+        return;
+
+    sendFloat (headampAddress (h, "gain"), value);
+    headampGains[h] = value;
+
+    if (isXAir && onXAirValuesChanged)
+        onXAirValuesChanged();
+}
+
+void ConsoleLink::setPhantom (int channel, bool on)
+{
+    const int h = getHeadampForChannel (channel);
+    if (h < 0)
+        return;
+
+    sendInt (headampAddress (h, "phantom"), on ? 1 : 0);
+    headampPhantoms[h] = on ? 1 : 0;
+
+    if (isXAir && onXAirValuesChanged)
+        onXAirValuesChanged();
+}
+
+void ConsoleLink::setInvert (int channel, bool inverted)
+{
+    // Only the channels of this console: any other number would address no channel or another.
+    if (channel < 1 || channel > 32 || (isXAir && channel > xairLocalPreamps()))
+        return;
+
+    sendInt ("/ch/" + twoDigits (channel) + "/preamp/invert", inverted ? 1 : 0);
+}
+
+//==============================================================================
+void ConsoleLink::handleReply (const OscReply& reply)
+{
+    const auto& address = reply.address;
+    const bool isInt = reply.type == OscReply::Type::integer;
+    const bool isFloat = reply.type == OscReply::Type::floating;
+
+    if (address.startsWith ("/config/userrout/out/") && isInt)
+    {
+        const int n = parseLeadingNumber (address.fromLastOccurrenceOf ("/", false, false));
+
+        if (n >= 1 && n <= 48 && userOuts[n] != reply.intValue)
+        {
+            userOuts[n] = reply.intValue;
+            if (onRoutingChanged)
+                onRoutingChanged (-1);
+        }
+
+        return;
+    }
+
+    if (address.startsWith ("/config/routing/") && isInt)
+    {
+        const bool card = address.startsWith ("/config/routing/CARD/");
+        if (! card && ! address.startsWith ("/config/routing/IN/"))
+            return;
+
+        const auto blockText = address.fromLastOccurrenceOf ("/", false, false);
+        const int value = reply.intValue >= 0 && reply.intValue <= 63 ? reply.intValue : -1;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            if (blockText != blockTexts[b])
+                continue;
+
+            auto& cached = card ? cardRouting[b] : inRouting[b];
+            if (cached != value)
+            {
+                cached = value;
+                if (onRoutingChanged)
+                    onRoutingChanged (b);
+            }
+        }
+
+        return;
+    }
+
+    if (address.startsWith ("/ch/") && address.endsWith ("/config/name") && reply.type == OscReply::Type::string)
+    {
+        const int n = numberAfter (address, "/ch/");
+
+        if (n >= 1 && n <= 32 && channelNames[n] != reply.stringValue)
+        {
+            channelNames[n] = reply.stringValue;
+            if (isXAir && onXAirValuesChanged)
+                onXAirValuesChanged();
+        }
+
+        return;
+    }
+
+    const bool headamp = address.startsWith ("/headamp/");
+    const bool gain = headamp && address.endsWith ("/gain");
+    const bool phantom = headamp && address.endsWith ("/phantom");
+
+    if (gain || phantom)
+    {
+        const int h = parseHeadampIndex (address);
+
+        if (h >= 0 && h < 128)
+        {
+            if (gain && isFloat)
+                headampGains[h] = reply.floatValue;
+            else if (phantom && isInt)
+                headampPhantoms[h] = reply.intValue != 0 ? 1 : 0;
+
+            if (isXAir && onXAirValuesChanged)
+                onXAirValuesChanged();
+        }
+    }
+
+    if (gain && isFloat)
+    {
+        const int channel = getChannelForHeadamp (parseHeadampIndex (address));
+        if (channel > 0 && onGainChanged)
+            onGainChanged (channel, reply.floatValue);
+        return;
+    }
+
+    if (phantom && isInt)
+    {
+        const int channel = getChannelForHeadamp (parseHeadampIndex (address));
+        if (channel > 0 && onPhantomChanged)
+            onPhantomChanged (channel, reply.intValue != 0);
+        return;
+    }
+
+    if (address.startsWith ("/ch/") && address.endsWith ("/preamp/invert") && isInt)
+    {
+        // Whatever the number: the owner decides what a channel outside its range means.
+        const int n = parseLeadingNumber (address.fromFirstOccurrenceOf ("/ch/", false, false)
+                                                 .upToFirstOccurrenceOf ("/", false, false));
+        if (onInvertChanged)
+            onInvertChanged (n, reply.intValue != 0);
+        return;
+    }
+
+    if (address == "/-stat/selidx" && isInt)
+    {
+        // The console also selects buses, matrices, FX returns and the main bus this way (an
+        // X32 counts 0-71); only its input channels are channels of this link, else the owner
+        // would jump to a channel of the other console and the next knob move would change
+        // the wrong preamp.
+        const int inputChannels = isXAir ? xairLocalPreamps() : 32;
+
+        if (reply.intValue >= 0 && reply.intValue < inputChannels && onChannelSelected)
+            onChannelSelected (reply.intValue + 1);
+    }
+}
