@@ -164,6 +164,43 @@ namespace testsupport
     void ConsoleEmulator::setSilent (bool s)      { std::lock_guard<std::mutex> g (lock); silent = s; }
     void ConsoleEmulator::setRefuseSets (bool r)  { std::lock_guard<std::mutex> g (lock); refuseSets = r; }
 
+    void ConsoleEmulator::loadPresetState (int localPreamps)
+    {
+        auto digits = [] (int n, int width) { return juce::String (n).paddedLeft ('0', width); };
+
+        if (family == Family::x32)
+        {
+            const char* blocks[] { "1-8", "9-16", "17-24", "25-32" };
+            for (int b = 0; b < 4; ++b)
+            {
+                setValue (juce::String ("/config/routing/CARD/") + blocks[b], Value::integer (b));
+                setValue (juce::String ("/config/routing/IN/") + blocks[b], Value::integer (b));
+            }
+
+            for (int n = 1; n <= 48; ++n)
+                setValue ("/config/userrout/out/" + digits (n, 2), Value::integer (n));
+
+            for (int h = 0; h < 128; ++h)
+            {
+                setValue ("/headamp/" + digits (h, 3) + "/gain", Value::floating (presetGain (h)));
+                setValue ("/headamp/" + digits (h, 3) + "/phantom", Value::integer (presetPhantom (h)));
+            }
+
+            for (int c = 1; c <= 32; ++c)
+                setValue ("/ch/" + digits (c, 2) + "/preamp/invert", Value::integer (presetInvert (c)));
+
+            return;
+        }
+
+        for (int c = 1; c <= localPreamps; ++c)
+        {
+            setValue ("/headamp/" + digits (c, 2) + "/gain", Value::floating (presetGain (c - 1)));
+            setValue ("/headamp/" + digits (c, 2) + "/phantom", Value::integer (presetPhantom (c - 1)));
+            setValue ("/ch/" + digits (c, 2) + "/config/name", Value::string (presetName (c)));
+            setValue ("/ch/" + digits (c, 2) + "/preamp/invert", Value::integer (presetInvert (c)));
+        }
+    }
+
     void ConsoleEmulator::setValue (const juce::String& a, const Value& v)
     {
         std::lock_guard<std::mutex> g (lock);

@@ -65,6 +65,19 @@ namespace testsupport
         // When refusing, sets are recorded but not stored, so queries keep the old value.
         void setRefuseSets (bool refuse);
 
+        // Fills the value table as a console of the family holds its state. X32/M32: card and
+        // input routing blocks "1-8" to "25-32" from local inputs (sources 0-3), user outs
+        // 01-48 from local inputs 1-32 and AES50-A 1-16 (sources 1-48), gain and phantom of
+        // headamps 000-127 and the polarity of channels 01-32. X Air: gain and phantom of
+        // headamps 01 to localPreamps, name and polarity of those channels.
+        void loadPresetState (int localPreamps = 16);
+
+        // The preset values, by headamp index (0-127) and channel (1-32).
+        static float presetGain (int headamp)             { return (float) (headamp + 1) / 256.0f; }
+        static int presetPhantom (int headamp)            { return headamp % 2; }
+        static int presetInvert (int channel)             { return channel % 3 == 0 ? 1 : 0; }
+        static juce::String presetName (int channel)      { return "Ch " + juce::String (channel); }
+
         void setValue (const juce::String& oscAddress, const Value& value);
         bool getValue (const juce::String& oscAddress, Value& value) const;
 
