@@ -116,9 +116,10 @@ void Lv1SelectionWatcher::liveTestThread (LiveTestJob* job)
 
     writeCapture (frame, *job->pngFile);
 
-    // The watcher's own private work folder: one place of this user's for session copies.
+    // A work folder of its own, private like the watcher's, so a diagnostic run beside the
+    // program never overwrites the copy the watcher is reading.
     auto names = *job->names;
-    const auto workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tembra_LV1");
+    const auto workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tembra_LV1_test");
     std::vector<lv1session::ChannelName> rows;
     std::string error;
 

@@ -122,8 +122,9 @@ namespace
                     ++differing;
         EXPECT_EQ (differing, 0);
 
-        // The session was copied into the follower's own work folder in the temporary folder.
-        EXPECT_TRUE (temp.getChildFile ("Tembra_LV1/CurrentLV1.dat").existsAsFile());
+        // The session was copied into the diagnostic's own private work folder, not the watcher's.
+        EXPECT_TRUE (temp.getChildFile ("Tembra_LV1_test/CurrentLV1.dat").existsAsFile());
+        EXPECT_FALSE (temp.getChildFile ("Tembra_LV1").exists());
     }
 
     TEST_F (LiveDiagnosticProgramTests, WithoutASessionTheReportSaysWhyAndStillReadsNumbers)
