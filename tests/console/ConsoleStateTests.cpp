@@ -228,3 +228,20 @@ TEST (ConsoleStateTests, PushedUpdatesFireTheCallbacks)
     EXPECT_EQ (c.r.routing, std::vector<int> { 0 });
     EXPECT_EQ (c.link.getHeadampForChannel (1), 32);
 }
+
+TEST (ConsoleStateTests, AnotherConsoleIsMappedThroughTheLastRoutingUntilItsOwnAnswersArrive)
+{
+    Connected c (9, ConsoleEmulator::Family::x32, "X32", 0);
+    c.console.pushValue ("/config/routing/CARD/1-8", Value::integer (4));
+    c.console.pushValue ("/headamp/032/gain", Value::floating (0.5f));
+    ASSERT_TRUE (pumpUntil ([&] { return c.r.gains.size() == 1; }, 2000));
+
+    ConsoleEmulator next (consoleAddress (10), ConsoleEmulator::Family::x32, "X32");
+    next.setSilent (true);
+    c.link.connect (consoleAddress (10));
+    ASSERT_TRUE (next.waitForReceived (2, 2000));
+
+    EXPECT_EQ (c.link.getHeadampForChannel (1), 32);
+    EXPECT_EQ (c.link.getUserOut (7), 7);
+    EXPECT_FLOAT_EQ (c.link.getGain (32), -1.0f);
+}

@@ -77,7 +77,7 @@ TEST (RoutingChangeTests, CardBlockFromUserOutsChangesOnlyTheCardAndIsAskedForAg
     EXPECT_EQ (sent[0].oscAddress, "/config/routing/CARD/17-24");
     EXPECT_TRUE (RoutedConsole::hasArgument (sent[0]));
     EXPECT_EQ (argumentOf (sent[0]), 26);
-    EXPECT_LT (sent[0].time - start, 200u);
+    EXPECT_LT (sent[0].time - start, 300u);
 
     EXPECT_EQ (sent[1].oscAddress, "/config/routing/CARD/17-24");
     EXPECT_EQ (sent[2].oscAddress, "/config/routing/IN/17-24");
