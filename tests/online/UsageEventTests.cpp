@@ -43,8 +43,13 @@ TEST_F (UsageEventTests, PostsTheEventAsOneLineOfJsonAndStoresItsEntry)
 {
     struct Case { bool english; const char* body; };
     const Case cases[] = {
+       #if JUCE_WINDOWS
+        { true,  R"({"event": "console", "detail": "xair", "version": "1.2.0", "os": "win", "lang": "en"})" },
+        { false, R"({"event": "console", "detail": "xair", "version": "1.2.0", "os": "win", "lang": "es"})" },
+       #else
         { true,  R"({"event": "console", "detail": "xair", "version": "1.2.0", "os": "linux", "lang": "en"})" },
         { false, R"({"event": "console", "detail": "xair", "version": "1.2.0", "os": "linux", "lang": "es"})" },
+       #endif
     };
 
     for (const auto& c : cases)
@@ -167,6 +172,8 @@ TEST_F (UsageEventTests, OwnerGoneBeforeTheAnswerStoresNothing)
     EXPECT_FALSE (usageFile().exists());
 }
 
+#if ! JUCE_WINDOWS
+// (Linux only: it relies on curl's low-speed limit; Wine's WinINet ignores the receive time-out.)
 // The one slow test: a service that takes the requests and never answers, and one that redirects
 // the post, which JUCE's curl transfer does not complete (it cannot send the body again). The
 // 8000 ms time-out bounds only the connection; curl's low-speed limit ends each silent transfer
@@ -203,6 +210,7 @@ TEST_F (UsageEventTests, StalledOrRedirectedServiceEndsWithNothingStoredOrShown)
     EXPECT_FALSE (*called);
     EXPECT_FALSE (usageFile().exists());
 }
+#endif
 
 //==============================================================================
 TEST_F (UsageRecordTests, ReadsTheFirstLineOfTheExactName)

@@ -1,10 +1,15 @@
 #include "HttpTestServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#ifdef _WIN32
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <arpa/inet.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +21,45 @@ namespace testsupport
     namespace
     {
         constexpr int pollSliceMs = 20;
+
+        // The few socket calls the server makes, on POSIX sockets or Winsock. A socket is kept
+        // as an int on both (Winsock's handles fit one).
+       #ifdef _WIN32
+        int openStreamSocket()
+        {
+            static const bool started = [] { WSADATA d; return WSAStartup (MAKEWORD (2, 2), &d) == 0; }();
+            const SOCKET s = started ? ::socket (AF_INET, SOCK_STREAM, 0) : INVALID_SOCKET;
+            return s == INVALID_SOCKET ? -1 : (int) s;
+        }
+        int acceptConnection (int fd)
+        {
+            const SOCKET s = ::accept ((SOCKET) fd, nullptr, nullptr);
+            return s == INVALID_SOCKET ? -1 : (int) s;
+        }
+        void closeSocket (int fd)   { ::closesocket ((SOCKET) fd); }
+        int pollOne (int fd, short& revents, int timeoutMs)
+        {
+            WSAPOLLFD p { (SOCKET) fd, POLLRDNORM, 0 };
+            const int r = ::WSAPoll (&p, 1, timeoutMs);
+            revents = p.revents;
+            return r;
+        }
+        long receive (int fd, char* into, size_t size, int flags) { return ::recv ((SOCKET) fd, into, (int) size, flags); }
+        long sendSome (int fd, const char* data, size_t size)     { return ::send ((SOCKET) fd, data, (int) size, 0); }
+       #else
+        int openStreamSocket()              { return ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+        int acceptConnection (int fd)       { return ::accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC); }
+        void closeSocket (int fd)           { ::close (fd); }
+        int pollOne (int fd, short& revents, int timeoutMs)
+        {
+            pollfd p { fd, POLLIN, 0 };
+            const int r = ::poll (&p, 1, timeoutMs);
+            revents = p.revents;
+            return r;
+        }
+        long receive (int fd, char* into, size_t size, int flags) { return (long) ::recv (fd, into, size, flags); }
+        long sendSome (int fd, const char* data, size_t size)     { return (long) ::send (fd, data, size, MSG_NOSIGNAL); }
+       #endif
 
         std::string lower (std::string s)
         {
@@ -57,7 +101,7 @@ namespace testsupport
             size_t sent = 0;
             while (sent < data.size())
             {
-                const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+                const auto n = sendSome (fd, data.data() + sent, data.size() - sent);
                 if (n <= 0)
                     return false;
                 sent += (size_t) n;
@@ -86,17 +130,17 @@ namespace testsupport
     {
         stop();
         if (listenFd >= 0)
-            ::close (listenFd);
+            closeSocket (listenFd);
     }
 
     bool HttpTestServer::bindSocket()
     {
-        listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listenFd = openStreamSocket();
         if (listenFd < 0)
             return false;
 
         const int one = 1;
-        ::setsockopt (listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
+        ::setsockopt (listenFd, SOL_SOCKET, SO_REUSEADDR, (const char*) &one, sizeof (one));
 
         sockaddr_in sa {};
         sa.sin_family = AF_INET;
@@ -107,7 +151,7 @@ namespace testsupport
         if (::bind (listenFd, (sockaddr*) &sa, sizeof (sa)) != 0
             || ::getsockname (listenFd, (sockaddr*) &sa, &len) != 0)
         {
-            ::close (listenFd);
+            closeSocket (listenFd);
             listenFd = -1;
             return false;
         }
@@ -152,7 +196,7 @@ namespace testsupport
 
         // A listening socket cannot stop listening: bind the port afresh so that it stays ours
         // and connections to it are refused.
-        ::close (listenFd);
+        closeSocket (listenFd);
         bindSocket();
     }
 
@@ -196,11 +240,11 @@ namespace testsupport
     {
         while (running)
         {
-            pollfd p { listenFd, POLLIN, 0 };
-            if (::poll (&p, 1, pollSliceMs) <= 0)
+            short revents = 0;
+            if (pollOne (listenFd, revents, pollSliceMs) <= 0)
                 continue;
 
-            const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = acceptConnection (listenFd);
             if (fd < 0)
                 continue;
 
@@ -218,11 +262,11 @@ namespace testsupport
             if (! running)
                 return true;
 
-            pollfd p { fd, POLLIN, 0 };
-            if (::poll (&p, 1, pollSliceMs) > 0)
+            short revents = 0;
+            if (pollOne (fd, revents, pollSliceMs) > 0)
             {
                 char c;
-                if ((p.revents & (POLLHUP | POLLERR)) != 0 || ::recv (fd, &c, 1, MSG_PEEK) <= 0)
+                if ((revents & (POLLHUP | POLLERR)) != 0 || receive (fd, &c, 1, MSG_PEEK) <= 0)
                     return true;
 
                 // More data from the client while we wait: leave it for later.
@@ -246,12 +290,12 @@ namespace testsupport
                 if (! running)
                     return false;
 
-                pollfd p { fd, POLLIN, 0 };
-                if (::poll (&p, 1, pollSliceMs) <= 0)
+                short revents = 0;
+                if (pollOne (fd, revents, pollSliceMs) <= 0)
                     continue;
 
                 char chunk[16384];
-                const auto n = ::recv (fd, chunk, sizeof (chunk), 0);
+                const auto n = receive (fd, chunk, sizeof (chunk), 0);
                 if (n <= 0)
                     return false;
                 buffer.append (chunk, (size_t) n);
@@ -349,15 +393,26 @@ namespace testsupport
                 out += "Content-Length: " + std::to_string (response.body.size()) + "\r\n";
             for (const auto& h : response.headers)
                 out += h.first + ": " + h.second + "\r\n";
+           #ifdef _WIN32
+            // WinINet keeps idle connections in a pool of the process for a long while, so the
+            // end of a connection would not mark the client's end: each answer ends its own.
+            out += "Connection: close\r\n";
+           #endif
             out += "\r\n";
             if (bodyAllowed && request.method != "HEAD")
                 out += response.body;
 
             if (! sendAll (fd, out))
                 break;
+
+           #ifdef _WIN32
+            // Wait for the client to close its side after reading, as on Linux.
+            waitForStopOrClose (fd, 2000);
+            break;
+           #endif
         }
 
-        ::close (fd);
+        closeSocket (fd);
 
         std::lock_guard<std::mutex> l (lock);
         finished += served;
