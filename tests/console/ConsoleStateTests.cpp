@@ -3,6 +3,7 @@
 #include "ConsoleLink.h"
 #include "support/ConsoleEmulator.h"
 #include "support/LinkRecorder.h"
+#include "support/LoopbackAddress.h"
 #include "support/MessagePump.h"
 
 using testsupport::ConsoleEmulator;
@@ -14,7 +15,7 @@ using Value = ConsoleEmulator::Value;
 namespace
 {
     // Each test case has its own console address, so parallel test processes never meet.
-    juce::String consoleAddress (int n) { return "127.0.11." + juce::String (n); }
+    juce::String consoleAddress (int n) { return testsupport::loopbackAddress (20 + n); }
 
     juce::String two (int n) { return juce::String (n).paddedLeft ('0', 2); }
 

@@ -3,6 +3,7 @@
 #include "ConsoleLink.h"
 #include "support/ConsoleEmulator.h"
 #include "support/LinkRecorder.h"
+#include "support/LoopbackAddress.h"
 #include "support/MessagePump.h"
 
 using testsupport::ConsoleEmulator;
@@ -13,7 +14,8 @@ using Value = ConsoleEmulator::Value;
 
 namespace
 {
-    juce::String consoleAddress (int n) { return "127.0.11." + juce::String (n); }
+    // Each test case has its own console address, so parallel test processes never meet.
+    juce::String consoleAddress (int n) { return testsupport::loopbackAddress (20 + n); }
 
     // An X32 that answered with its whole state; the test then watches what the changes send.
     struct RoutedConsole
