@@ -84,8 +84,18 @@ namespace lv1screen
 
             bool windowTitle (WindowHandle window, std::u16string& title) override
             {
+                // GetWindowTextW sends WM_GETTEXT to a window of another thread of this process
+                // and waits for it: with that thread blocked (the message thread joining a
+                // diagnostic, say) the walk would never end. Those windows' titles are read
+                // from the window itself instead; LV1's windows belong to another process,
+                // whose titles GetWindowTextW reads without a message anyway.
+                DWORD process = 0;
+                const DWORD thread = GetWindowThreadProcessId (toHwnd (window), &process);
+                const bool ownOtherThread = process == GetCurrentProcessId() && thread != GetCurrentThreadId();
+
                 WCHAR buffer[256] = {};
-                const int length = GetWindowTextW (toHwnd (window), buffer, 256);
+                const int length = ownOtherThread ? InternalGetWindowText (toHwnd (window), buffer, 256)
+                                                  : GetWindowTextW (toHwnd (window), buffer, 256);
                 if (length <= 0)
                     return false;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -243,4 +245,30 @@ TEST_F (CaptureWin32Tests, OwnDrawingIsNeverCoveredEvenUnderAnotherWindow)
     ASSERT_FALSE (frame.fromScreen);
     EXPECT_EQ (pixelAt (frame, 300, 150), orange) << "the window's own drawing under the cover";
     EXPECT_TRUE (lv1screen::isAreaVisible (frame, { 200, 50, 300, 300 }));
+}
+
+// The command-line diagnostics capture on a thread that the message thread joins at once, so
+// the message thread answers no messages meanwhile: reading the titles of its windows must not
+// wait for it.
+TEST_F (CaptureWin32Tests, CaptureOnAnotherThreadDoesNotWaitForABlockedOwnerOfWindows)
+{
+    open (L"Tembra", 40, 40, 300, 200);
+    settle();
+
+    for (int secondScreen : { 0, 1 })
+    {
+        auto result = std::async (std::launch::async, [secondScreen]
+        {
+            Frame frame;
+            return lv1screen::captureWindow (frame, secondScreen);
+        });
+
+        // Blocked like a join, answering no messages.
+        const bool finished = result.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+        if (! finished)
+            lv1test::pumpWindowMessages (500);   // let the walk end before failing
+
+        EXPECT_TRUE (finished) << "secondScreen " << secondScreen;
+        EXPECT_EQ (result.get(), lv1screen::noLv1Window);
+    }
 }
