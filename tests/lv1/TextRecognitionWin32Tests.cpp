@@ -2,6 +2,9 @@
 // Windows.Media.Ocr, so there createOcr must give a holder without an engine, quietly, on any
 // thread and in any apartment, and reading with it must change nothing.
 #include "TextRecognition.h"
+#include "Language.h"
+#include "Lv1SelectionWatcher.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <objbase.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,4 +84,37 @@ TEST (WindowsRecognizerTests, EveryThreadGetsAHolderWhateverItsApartment)
 
     for (const auto& c : cases)
         EXPECT_EQ (engineOnFreshThread (c.apartment), 0) << c.name;
+}
+
+// What the follower does on a system without the recognizer: says so, as an error, in the
+// current language, and its thread ends.
+TEST (WindowsRecognizerTests, WatcherWithoutTheRecognizerReportsItAndStops)
+{
+    if (! runningUnderWine())
+        GTEST_SKIP() << "Windows itself has the recognizer";
+
+    const int savedLanguage = useEnglish.load();
+
+    for (int english : { 0, 1 })
+    {
+        useEnglish = english;
+        std::vector<std::pair<juce::String, bool>> statuses;
+
+        Lv1SelectionWatcher watcher;
+        watcher.onStatus = [&statuses] (const juce::String& text, bool isError) { statuses.emplace_back (text, isError); };
+        watcher.start();
+
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! statuses.empty() && ! watcher.isThreadRunning(); }, 10000));
+        testsupport::pumpFor (50);   // nothing else follows
+        watcher.stop();
+
+        ASSERT_EQ (statuses.size(), 1u);
+        EXPECT_TRUE (statuses[0].second);
+        EXPECT_EQ (statuses[0].first,
+                   english == 1 ? juce::String ("Windows text recognition is not available (is the language pack missing?).")
+                                : juce::String::fromUTF8 ("El reconocimiento de texto de Windows no est\xc3\xa1 disponible (\xc2\xbf"
+                                                          "falta el paquete de idioma?)."));
+    }
+
+    useEnglish = savedLanguage;
 }
