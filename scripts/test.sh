@@ -19,9 +19,6 @@ TEMBRA_TARGETS="tembra_console_tests tembra_console_search_tests" bash scripts/b
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L console
 
-echo "== windows: cross-build and tests under wine"
-bash scripts/test-windows.sh
-
 echo "== fuzzing the console reply decoder (clang, libFuzzer, about a minute)"
 CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_reply_fuzzer bash scripts/build.sh build-fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTEMBRA_FUZZ=ON -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
@@ -29,3 +26,6 @@ CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_reply_fuzzer bash scripts/build.sh bu
 rm -rf build-fuzz/corpus build-fuzz/artifacts && mkdir -p build-fuzz/corpus build-fuzz/artifacts
 build-fuzz/tests/console/tembra_reply_fuzzer -max_total_time=60 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus tests/console/fuzz-corpus
+
+echo "== windows: cross-build and tests under wine"
+bash scripts/test-windows.sh
