@@ -24,8 +24,15 @@ CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_reply_fuzzer bash scripts/build.sh bu
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTEMBRA_FUZZ=ON -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
 # New inputs go to a corpus of the build's own; the committed seeds are only read.
 rm -rf build-fuzz/corpus build-fuzz/artifacts && mkdir -p build-fuzz/corpus build-fuzz/artifacts
-build-fuzz/tests/console/tembra_reply_fuzzer -max_total_time=60 -print_final_stats=1 \
-  -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus tests/console/fuzz-corpus
+# Its progress lines go to a log; the end of it is shown either way.
+if build-fuzz/tests/console/tembra_reply_fuzzer -max_total_time=60 -print_final_stats=1 \
+     -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus tests/console/fuzz-corpus \
+     > build-fuzz/fuzz.log 2>&1; then
+  tail -n 12 build-fuzz/fuzz.log
+else
+  tail -n 80 build-fuzz/fuzz.log
+  exit 1
+fi
 
 echo "== windows: cross-build and tests under wine"
 bash scripts/test-windows.sh
