@@ -67,7 +67,8 @@ namespace
         { "ColumnName", [] (Lv1Look& l) { l.boxName = "Guitar"; l.highlighted = 5; l.columnName = "Vox 2"; } },
     };
 
-    void watcherPass (benchmark::State& state, const Scene& scene)
+    // The scene on a 1920x1080 window, in eight versions whose meters differ.
+    std::vector<juce::Image> meteredFrames (const Scene& scene)
     {
         Lv1Look look;
         look.width = 1920;
@@ -77,6 +78,12 @@ namespace
         std::vector<juce::Image> frames;
         for (int seed = 1; seed <= 8; ++seed)
             frames.push_back (meteredFrame (look, seed));
+        return frames;
+    }
+
+    void watcherPass (benchmark::State& state, const Scene& scene)
+    {
+        const auto frames = meteredFrames (scene);
 
         testsupport::Lv1TestWindow window ("eMotion LV1 Mixer", frames[0]);
         Lv1SelectionWatcher watcher;
@@ -132,14 +139,7 @@ namespace
     // often than the thread passes: the watcher thread's own CPU time over that time.
     void followingThread (benchmark::State& state, const Scene& scene)
     {
-        Lv1Look look;
-        look.width = 1920;
-        look.height = 1080;
-        scene.draw (look);
-
-        std::vector<juce::Image> frames;
-        for (int seed = 1; seed <= 8; ++seed)
-            frames.push_back (meteredFrame (look, seed));
+        const auto frames = meteredFrames (scene);
 
         testsupport::Lv1TestWindow window ("eMotion LV1 Mixer", frames[0]);
         Lv1SelectionWatcher watcher;
