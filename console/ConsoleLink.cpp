@@ -1,9 +1,9 @@
 #include "ConsoleLink.h"
 #include "Language.h"
+#include "Utf8Text.h"
 
 #include <climits>
 #include <cstring>
-#include <string>
 
 //==============================================================================
 // The receive thread of one connection. It only reads the socket and posts copies of the
@@ -92,47 +92,6 @@ namespace
         return nul != nullptr ? (int) ((const char*) nul - (data + offset)) : -1;
     }
 
-    // Text of a datagram. Only well-formed UTF-8 may reach a juce::String: JUCE reads a sequence
-    // by its first byte alone, so a cut-off or malformed one makes later string operations read
-    // past the end of the text. Each byte that starts no valid sequence becomes U+FFFD.
-    juce::String textFromBytes (const char* data, int length)
-    {
-        const auto* b = reinterpret_cast<const juce::uint8*> (data);
-        std::string text;
-        text.reserve ((size_t) length);
-
-        for (int i = 0; i < length;)
-        {
-            const auto c = b[i];
-            int n = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
-            bool valid = n > 0 && n <= length - i;
-
-            for (int k = 1; valid && k < n; ++k)
-                valid = (b[i + k] & 0xc0) == 0x80;
-
-            // Overlong forms, surrogates and code points above U+10FFFF.
-            if (valid && n >= 3)
-            {
-                const auto next = b[i + 1];
-                valid = ! ((c == 0xe0 && next < 0xa0) || (c == 0xed && next >= 0xa0)
-                           || (c == 0xf0 && next < 0x90) || (c == 0xf4 && next >= 0x90));
-            }
-
-            if (valid)
-            {
-                text.append (data + i, (size_t) n);
-                i += n;
-            }
-            else
-            {
-                text.append ("\xef\xbf\xbd");
-                ++i;
-            }
-        }
-
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
-    }
-
     juce::uint32 readBigEndian (const char* bytes)
     {
         const auto* b = reinterpret_cast<const juce::uint8*> (bytes);
@@ -196,7 +155,7 @@ bool ConsoleLink::parseXinfoReply (const char* data, int size, ConsoleInfo& out)
         if (length < 0)
             return false;
 
-        text = textFromBytes (data + offset, length);
+        text = stringFromUtf8Bytes (data + offset, (size_t) length);
         offset += paddedLength (length);
         return true;
     };
@@ -222,7 +181,7 @@ bool ConsoleLink::decodeOscReply (const char* data, int size, OscReply& out)
     if (addressLength < 0)
         return false;
 
-    out.address = textFromBytes (data, addressLength);
+    out.address = stringFromUtf8Bytes (data, (size_t) addressLength);
 
     const int typeTagStart = paddedLength (addressLength);
     if (typeTagStart >= size || data[typeTagStart] != ',')
@@ -246,7 +205,7 @@ bool ConsoleLink::decodeOscReply (const char* data, int size, OscReply& out)
         const int length = stringLengthAt (data, size, argumentStart);
         const int end = length >= 0 ? length : size - argumentStart;
         out.type = OscReply::Type::string;
-        out.stringValue = textFromBytes (data + argumentStart, end);
+        out.stringValue = stringFromUtf8Bytes (data + argumentStart, (size_t) end);
     }
     else if ((type == 'i' || type == 'f') && size - argumentStart >= 4)
     {

@@ -1,7 +1,9 @@
 #include "Lv1Session.h"
 #include "native/SessionFiles.h"
+#include "Utf8Text.h"
 
 #include <sqlite3.h>
+#include <cstring>
 
 namespace lv1session
 {
@@ -152,7 +154,8 @@ namespace lv1session
             if (text == nullptr || *text == 0 || index < 0 || index > 511)
                 continue;
 
-            rows.push_back ({ index + 1, text });
+            // The database is another program's file: its text is made well-formed UTF-8 here.
+            rows.push_back ({ index + 1, wellFormedUtf8 (text, std::strlen (text)) });
         }
 
         sqlite3_finalize (statement);

@@ -13,7 +13,7 @@ namespace lv1session
     struct ChannelName
     {
         int channel = 0;        // the row's object index + 1, so 1-512
-        std::string name;       // UTF-8 as SQLite gives it, never empty
+        std::string name;       // well-formed UTF-8, never empty
     };
 
     // LV1's session database "CurrentLV1.dat" under the PUBLIC folder (or the system's default).

@@ -2,9 +2,11 @@
 
 #include "Language.h"
 #include "Settings.h"
+#include "Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 #include <climits>
+#include <cstring>
 
 const juce::String siteBaseUrl = juce::SystemStats::getEnvironmentVariable ("TEMBRA_SITE", builtInSiteUrl);
 
@@ -208,7 +210,15 @@ void TembraOnline::runUpdateCheck (TembraOnline* owner, std::shared_ptr<std::ato
     if (bytes.getSize() > (size_t) maxReplyBytes)
         return;
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    // The reply is UTF-8 from outside: a byte-order mark is dropped, malformed sequences replaced.
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+    const auto text = stringFromUtf8Bytes (data, size);
     if (! nestingWithin (text, maxJsonDepth))
         return;
 

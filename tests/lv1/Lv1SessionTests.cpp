@@ -288,6 +288,28 @@ TEST_F (SessionFolder, ReadsChannelRowsAsTheQuerySelectsThem)
     EXPECT_TRUE (rows.empty());
 }
 
+TEST_F (SessionFolder, MalformedNamesAreReadAsWellFormedUtf8)
+{
+    // SQLite keeps whatever bytes LV1 (or a damaged file) wrote; the names must come out as
+    // text that JUCE can read safely.
+    testsupport::writeSessionDatabase (source, {
+        { 0, "Kick\xc3" },                       // cut off
+        { 1, "\xffSnare" },                      // no such lead byte
+        { 2, "Tom \xe0\x80\xaf" },               // overlong
+        { 3, "Voz \xc3\xb1" },                    // well formed stays as it is
+    });
+
+    std::vector<lv1session::ChannelName> rows;
+    std::string error;
+    ASSERT_TRUE (read (rows, error)) << error;
+
+    const std::vector<std::pair<int, std::string>> expected {
+        { 1, "Kick\xef\xbf\xbd" }, { 2, "\xef\xbf\xbdSnare" },
+        { 3, "Tom \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, { 4, "Voz \xc3\xb1" },
+    };
+    EXPECT_EQ (pairs (rows), expected);
+}
+
 TEST_F (SessionFolder, RowsThatExistOnlyInTheWalAreRead)
 {
     testsupport::OpenWalSession session (source, { { 0, "Kick" } });

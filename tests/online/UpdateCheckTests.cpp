@@ -75,6 +75,7 @@ TEST_F (UpdateCheckTests, NotesComeInTheLanguageTheCheckStartedIn)
         { false, R"({"en": "Faster"})",                 "" },
         { true,  R"("Faster")",                         "" },   // not an object
         { true,  R"(null)",                             "" },
+        { true,  "{\"en\": \"Fast\xff\xc3\"}",              "Fast\xef\xbf\xbd\xef\xbf\xbd" },   // malformed UTF-8
     };
 
     for (const auto& c : cases)
@@ -87,6 +88,11 @@ TEST_F (UpdateCheckTests, NotesComeInTheLanguageTheCheckStartedIn)
         ASSERT_TRUE (update.has_value()) << c.notes;
         EXPECT_EQ (update->notes, juce::String::fromUTF8 (c.expected)) << c.notes;
     }
+
+    // A reply that starts with a UTF-8 byte-order mark is read all the same.
+    usageFile().deleteFile();
+    site.setResponse (json ("\xef\xbb\xbf" + withVersion ("1.3.0")));
+    ASSERT_TRUE (checkOnce().has_value());
 
     // Without "notes" at all.
     usageFile().deleteFile();
