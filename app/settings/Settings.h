@@ -7,8 +7,15 @@
 juce::File getSettingsFile (const juce::String& fileName);
 juce::File getLanguageFile();
 
-// The whole file as text; a missing or unreadable file reads as an empty text.
+// The whole file as text; a missing or unreadable file, or a folder of that name, reads as an
+// empty text. The bytes are read as well-formed UTF-8 (a file saved by an editor as Latin-1
+// gives U+FFFD for each byte that starts no valid sequence); a byte-order mark is dropped.
 juce::String readSettingsFile (const juce::File& file);
+
+// Reads a number the way C's atol reads it (white space skipped, an optional sign, then decimal
+// digits up to the first other character; no digits give 0), except that a value beyond the
+// range of a 32-bit long holds at its limit instead of overflowing.
+long parseSettingsNumber (const juce::String& text);
 
 // Writes the whole text as UTF-8 without a byte-order mark, every line end as CR LF, through a
 // hidden temporary file in the same folder that replaces the target only once every byte is

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ConsoleLink.h"
+#include "LookAndFeel.h"
+#include "Lv1SelectionWatcher.h"
+#include "TembraOnline.h"
+#include "Widgets.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+// The whole window and the owner of everything behind it: both console links, the LV1 watcher
+// and the online service. Its definition is spread by area:
+//   MainComponent.cpp            construction, teardown, the title-row handlers
+//   MainComponentStrip.cpp       the channel strip and the per-console handlers
+//   MainComponentLayout.cpp      layout, painting, page switching, the status dots
+//   MainComponentPointer.cpp     mouse, wheel, keys and the channel menu
+//   MainComponentConsoleTab.cpp  the Console tab and "console.txt"
+//   MainComponentNames.cpp       custom channel names and name presets
+//   MainComponentPreamps.cpp     the Preamps tab
+//   MainComponentLv1Tab.cpp      the LV1 tab and the watcher's handlers
+//   MainComponentUpdate.cpp      the start-up tasks, the update notice, the Help card
+// Everything here runs on the message thread.
+class MainComponent : public juce::Component
+{
+public:
+    // The scrolling page of titled cards that holds the current tab's widgets.
+    class SettingsContent : public juce::Component
+    {
+    public:
+        explicit SettingsContent (MainComponent& ownerToUse);
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        MainComponent& owner;
+        juce::Array<juce::Rectangle<int>> cards;
+        juce::StringArray titles;
+    };
+
+    MainComponent();
+    ~MainComponent() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Opens or closes the settings page; the window follows through onSettingsShown.
+    void setSettingsOpen (bool open);
+    void tabButtonClicked (int index);
+
+    //==============================================================================
+    // Members, in the order of construction.
+    std::function<void (bool)> onAlwaysOnTopChanged;
+    std::function<void (bool)> onSettingsShown;
+    std::function<void()> onLanguageChanged;
+
+private:
+    friend struct MainComponentProbe;   // tests reach members and handlers through it
+
+    CustomLookAndFeel lookAndFeel;
+    std::array<ConsoleLink, 2> consoles;   // [0] strip channels 1-32, [1] channels 33-64
+    Lv1SelectionWatcher lv1Watcher;
+    TembraOnline online;
+
+    juce::Label titleLabel;
+    StatusDots statusDots;
+    GearButton gearButton;
+    CloseButton closeButton;
+
+    juce::ComponentDragger windowDragger;
+    juce::Point<int> pressPosition;
+    bool isDraggingWindow = false;
+    bool pressedOnChannelArea = false;
+    bool canDragWindow = false;
+
+    juce::String consoleStatus;
+    juce::Colour consoleStatusColour { Palette::off };
+    juce::String console2Status;
+    juce::Colour console2StatusColour { Palette::off };
+    juce::String lv1Status;
+
+    juce::TooltipWindow tooltipWindow { this, 500 };
+    juce::Rectangle<int> channelArea;
+
+    juce::Slider gainSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    juce::Label gainLabel;
+    juce::TextButton phaseButton { "PHASE" };
+    juce::TextButton phantomButton { "48V" };
+    int selectedChannel = 1;
+
+    bool settingsOpen = false;
+    int currentTab = 0;
+    juce::OwnedArray<juce::TextButton> tabButtons;
+    juce::Rectangle<int> settingsStatusArea;
+    juce::Rectangle<int> tabBarArea;
+    juce::Viewport settingsViewport;
+    SettingsContent settingsContent { *this };
+
+    juce::Label consoleStatusLabel;
+    juce::ComboBox consoleCombo;
+    juce::TextButton searchButton;
+    juce::TextEditor ipEditor;
+    juce::TextButton connectButton;
+    juce::TextButton autoConnectSwitch;
+    juce::TextButton alwaysOnTopSwitch;
+    juce::Label languageLabel;
+    juce::ComboBox languageCombo;
+    juce::Array<ConsoleLink::ConsoleInfo> foundConsoles;
+    juce::String consoleIp;
+    bool autoConnect = true;
+    bool autoSearchPending = false;
+    bool autoSearchDone = false;
+    bool useSecondConsole = false;
+    juce::String console2Ip;
+    juce::TextButton secondConsoleSwitch;
+    juce::Label console2StatusLabel;
+    juce::ComboBox console2Combo;
+    juce::TextEditor ip2Editor;
+    juce::TextButton connect2Button;
+
+    juce::TextButton manualButton { "Manual" };
+    juce::TextButton supportButton;
+
+    std::array<juce::String, 65> customNames;   // [1..64] strip channels 1-64
+    juce::Label customNamesNote;
+    juce::ComboBox nameChannelCombo;
+    juce::TextEditor nameEditor;
+    juce::TextButton saveNameButton;
+    juce::TextButton useLv1NameButton;
+    juce::TextButton clearNamesButton;
+    juce::Label namesStatusLabel;
+    std::map<juce::String, std::array<juce::String, 65>> namePresets;
+    juce::TextEditor presetNameEditor;
+    juce::TextButton savePresetButton;
+    juce::ComboBox presetCombo;
+    juce::TextButton loadPresetButton;
+    juce::TextButton deletePresetButton;
+    juce::Label presetsStatusLabel;
+
+    juce::Label routingNote;
+    juce::ComboBox routingConsoleCombo;
+    int routingConsole = 0;
+    juce::OwnedArray<juce::Label> blockLabels;
+    juce::OwnedArray<juce::ComboBox> blockCombos;
+    juce::Label routingStatusLabel;
+    juce::Label userOutNote;
+    juce::OwnedArray<juce::Label> userOutLabels;
+    juce::OwnedArray<juce::ComboBox> userOutCombos;
+    juce::Label xAirNote;
+    juce::OwnedArray<juce::Label> xAirChannelLabels;
+    juce::OwnedArray<juce::Label> xAirInputLabels;
+    juce::OwnedArray<juce::Label> xAirPhantomLabels;
+
+    juce::Label lv1Note;
+    juce::TextButton lv1FollowSwitch;
+    juce::Label lv1StatusLabel;
+    juce::Label lv1SessionLabel;
+    juce::TextButton diagnosticsButton;
+    juce::TextButton saveCaptureButton;
+    std::array<juce::String, 129> lv1Names;   // [1..128] LV1 channels 1-128
+    int lv1SelectedChannel = 0;
+
+    //==============================================================================
+    // Construction and the title row (MainComponent.cpp).
+    void styleSettingsWidgets();
+    void gearButtonClicked();
+    void closeButtonClicked();
+    void statusDotsClicked();
+
+    //==============================================================================
+    // Channel strip (MainComponentStrip.cpp).
+    void setUpStrip();
+    void wireConsoleCallbacks (int index);
+    void selectChannel (int channel);
+    void refreshChannelStrip();
+    void updateGainLabel();
+    juce::String getChannelDisplayName (int channel) const;
+
+    //==============================================================================
+    // Layout, painting and page switching (MainComponentLayout.cpp).
+    void layoutSettings();
+    void updatePageVisibility();
+    void showTab (int index);
+    void updateStatusDots();
+
+    //==============================================================================
+    // Pointer and keyboard (MainComponentPointer.cpp).
+
+    //==============================================================================
+    // Console tab (MainComponentConsoleTab.cpp).
+    void setUpConsoleTab();
+    void wireConsoleLinks();
+    void setConsoleStatus (const juce::String& text, juce::Colour colour);
+    void setConsole2Status (const juce::String& text, juce::Colour colour);
+    void connectConsole (const juce::String& ip);
+    void connectConsole2 (const juce::String& ip);
+    void searchConsoles (bool automatic);
+    void saveConsoleSettings();
+    void loadConsoleSettings();
+
+    //==============================================================================
+    // Custom names and presets (MainComponentNames.cpp).
+    void setUpChannelsTab();
+    void loadCustomNames();
+    void loadNamePresets();
+    void saveCustomNames();
+    void saveNamePresets();
+    void refreshNameChannelCombo();
+    void refreshPresetCombo();
+
+    //==============================================================================
+    // Preamps tab (MainComponentPreamps.cpp).
+    void setUpPreampsTab();
+    void refreshRoutingPanel();
+    void refreshXAirPreampTable();
+
+    //==============================================================================
+    // LV1 tab (MainComponentLv1Tab.cpp).
+    void setUpLv1Tab();
+    void wireWatcher();
+    void setLv1Follow (bool on);
+    void sendCustomNamesToWatcher();
+
+    //==============================================================================
+    // Start-up tasks, update notice and Help card (MainComponentUpdate.cpp).
+    void setUpHelpCard();
+    void startupTasks();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,84 @@
+#include "Settings.h"
+#include "Utf8Text.h"
+#include "native/SystemServices.h"
+
+juce::File getSettingsFile (const juce::String& fileName)
+{
+    auto folder = systemservices::userAppDataFolder().getChildFile ("Tembra");
+    folder.createDirectory();
+    return folder.getChildFile (fileName);
+}
+
+juce::File getLanguageFile()
+{
+    return getSettingsFile ("language.txt");
+}
+
+juce::String readSettingsFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && (unsigned char) data[0] == 0xef && (unsigned char) data[1] == 0xbb
+                  && (unsigned char) data[2] == 0xbf)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    return stringFromUtf8Bytes (data, size);
+}
+
+long parseSettingsNumber (const juce::String& text)
+{
+    // Windows's long is 32 bits: the same limits on every system, so a file reads the same.
+    constexpr long long limit = 2147483647LL;
+
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin (value * 10 + (long long) (*p - '0'), limit + 1);
+
+    if (negative)
+        return (long) -juce::jmin (value, limit + 1);
+
+    return (long) juce::jmin (value, limit);
+}
+
+bool writeSettingsFile (const juce::File& file, const juce::String& text)
+{
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk())
+            return false;
+
+        // A short write (full disk) must never reach the target: check after the flush.
+        if (! out.writeText (text, false, false, "\r\n"))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
