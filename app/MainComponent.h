@@ -146,6 +146,8 @@ private:
     juce::TextButton loadPresetButton;
     juce::TextButton deletePresetButton;
     juce::Label presetsStatusLabel;
+    bool customNamesFileUnreadable = false;    // "channel_names.txt" was there but unreadable
+    bool namePresetsFileUnreadable = false;    // the same for "channel_name_presets.txt"
 
     juce::Label routingNote;
     juce::ComboBox routingConsoleCombo;
@@ -186,6 +188,28 @@ private:
     void updateGainLabel();
     juce::String getChannelDisplayName (int channel) const;
 
+    void gainSliderChanged();
+    void phaseButtonClicked();
+    void phantomButtonClicked();
+
+    // Handlers of link index (0 or 1); channel is the console's own, 1-32.
+    void consoleGainChanged (int index, int channel, float gain);
+    void consoleInvertChanged (int index, int channel, bool inverted);
+    void consolePhantomChanged (int index, int channel, bool on);
+    void consoleChannelSelected (int index, int channel);
+    void consoleXAirChanged (int index);
+    void consoleRoutingChanged (int index, int block);
+
+    // Strip channels 1-32 belong to console 1, 33-64 to console 2 as channel - 32.
+    static int consoleIndexForChannel (int channel) { return channel > 32 ? 1 : 0; }
+    static int consoleChannelFor (int channel)      { return (channel - 1) % 32 + 1; }
+    ConsoleLink& linkForChannel (int channel)       { return consoles[(size_t) consoleIndexForChannel (channel)]; }
+    const ConsoleLink& linkForChannel (int channel) const { return consoles[(size_t) consoleIndexForChannel (channel)]; }
+    int highestChannel() const                      { return useSecondConsole ? 64 : 32; }
+
+    // The gain label's text for a knob value: decibels with one decimal, "+" above 0.05 dB.
+    static juce::String gainLabelText (double knobValue);
+
     //==============================================================================
     // Layout, painting and page switching (MainComponentLayout.cpp).
     void layoutSettings();
@@ -213,16 +237,43 @@ private:
     void setUpChannelsTab();
     void loadCustomNames();
     void loadNamePresets();
-    void saveCustomNames();
-    void saveNamePresets();
+
+    // How a save of a names file ended. A file that was there but could not be read when the
+    // window was built is never written over: it may hold names that were never loaded.
+    enum class NamesSave { saved, fileKept, writeFailed };
+    NamesSave saveCustomNames();
+    NamesSave saveNamePresets();
+
     void refreshNameChannelCombo();
     void refreshPresetCombo();
+    void nameChannelComboChanged();
+    void nameEditorReturnPressed();
+    void saveNameButtonClicked();
+    void useLv1NameButtonClicked();
+    void clearNamesButtonClicked();
+    void savePresetButtonClicked();
+    void loadPresetButtonClicked();
+    void deletePresetButtonClicked();
+
+    // The result line for a save: the success text in its colour, else why nothing was saved.
+    static void showNamesResult (juce::Label& line, NamesSave result, bool presetsFile,
+                                 const juce::String& successText, juce::Colour successColour);
+    juce::String chosenPresetName() const;
 
     //==============================================================================
     // Preamps tab (MainComponentPreamps.cpp).
     void setUpPreampsTab();
     void refreshRoutingPanel();
     void refreshXAirPreampTable();
+    bool routingConsoleIsLive() const;
+    void routingConsoleComboChanged();
+    void routingBlockComboChanged (int block, juce::ComboBox& combo);
+    void userOutComboChanged (int row, juce::ComboBox& combo);
+    // The boxes act on the console, block or user out and source captured when they opened.
+    void confirmRoutingChange (int block, int source);
+    void confirmUserOutChange (int row, int source);
+    void routingChangeConfirmed (int result, int console, int block, int source);
+    void userOutChangeConfirmed (int result, int console, int out, int source);
 
     //==============================================================================
     // LV1 tab (MainComponentLv1Tab.cpp).
@@ -230,6 +281,16 @@ private:
     void wireWatcher();
     void setLv1Follow (bool on);
     void sendCustomNamesToWatcher();
+    void showLv1Diagnostics();
+    void lv1FollowSwitchClicked();
+    void diagnosticsButtonClicked();
+    void saveCaptureButtonClicked();
+    void lv1ChannelDetected (const Lv1SelectionWatcher::Detection& detection);
+    void lv1StatusChanged (const juce::String& text, bool isError);
+    void lv1SessionNamesChanged (const std::vector<Lv1SelectionWatcher::Candidate>& names);
+
+    // Whether "lv1_screen.txt" keeps following on: only the text "0" (trimmed) turns it off.
+    static bool readLv1FollowSetting();
 
     //==============================================================================
     // Start-up tasks, update notice and Help card (MainComponentUpdate.cpp).
