@@ -10,6 +10,10 @@
 // own address is set, so no build sends usage events to a stranger.
 inline constexpr const char* builtInSiteUrl = "https://tembra.example";
 
+// The maker's support mailbox, which the window's "Contact support" mail is addressed to. Like
+// builtInSiteUrl, a reserved name stands here until the maker's own address is set.
+inline constexpr const char* builtInSupportMailbox = "support@tembra.example";
+
 // The web service's base address: the environment variable TEMBRA_SITE whenever it is defined
 // (even empty), else builtInSiteUrl. Set during static initialisation and never changed, so any
 // thread may read it.
