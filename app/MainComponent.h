@@ -217,8 +217,24 @@ private:
     void showTab (int index);
     void updateStatusDots();
 
+    static void layoutRowHalves (juce::Rectangle<int> row, juce::Component& left, juce::Component& right);
+    static void layoutRowRightFixed (juce::Rectangle<int> row, juce::Component& left, juce::Component& right,
+                                     int rightWidth);
+    void drawStatusLine (juce::Graphics&, juce::Rectangle<int> area, juce::Colour colour,
+                         const juce::String& text) const;
+    void paintChannelArea (juce::Graphics&) const;
+
+    // The compact title row's lower line: the selected channel's preamp, "C1 · "/"C2 · " first
+    // with the second console on.
+    juce::String preampLineText() const;
+    static juce::String preampText (int headamp);
+    bool routingConsoleIsXAir() const;
+
     //==============================================================================
     // Pointer and keyboard (MainComponentPointer.cpp).
+    void showChannelMenu();
+    void channelMenuItemChosen (int result);
+    juce::PopupMenu makeChannelMenu() const;
 
     //==============================================================================
     // Console tab (MainComponentConsoleTab.cpp).
