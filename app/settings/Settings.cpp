@@ -14,6 +14,24 @@ juce::File getLanguageFile()
     return getSettingsFile ("language.txt");
 }
 
+namespace
+{
+    juce::String textFromFileBytes (const juce::MemoryBlock& bytes)
+    {
+        auto* data = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+
+        if (size >= 3 && (unsigned char) data[0] == 0xef && (unsigned char) data[1] == 0xbb
+                      && (unsigned char) data[2] == 0xbf)
+        {
+            data += 3;
+            size -= 3;
+        }
+
+        return stringFromUtf8Bytes (data, size);
+    }
+}
+
 juce::String readSettingsFile (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -23,17 +41,30 @@ juce::String readSettingsFile (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return {};
 
-    auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
+    return textFromFileBytes (bytes);
+}
 
-    if (size >= 3 && (unsigned char) data[0] == 0xef && (unsigned char) data[1] == 0xbb
-                  && (unsigned char) data[2] == 0xbf)
-    {
-        data += 3;
-        size -= 3;
-    }
+SettingsFileRead readSettingsFileChecked (const juce::File& file)
+{
+    using Status = SettingsFileRead::Status;
 
-    return stringFromUtf8Bytes (data, size);
+    if (! file.exists())
+        return {};
+
+    if (file.isDirectory())
+        return { Status::unreadable, {} };
+
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return { Status::unreadable, {} };
+
+    // A failed read() leaves its error in the stream's status, which loadFileAsData never looks at.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes);
+    if (in.getStatus().failed())
+        return { Status::unreadable, {} };
+
+    return { Status::read, textFromFileBytes (bytes) };
 }
 
 long parseSettingsNumber (const juce::String& text)

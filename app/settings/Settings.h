@@ -12,6 +12,19 @@ juce::File getLanguageFile();
 // gives U+FFFD for each byte that starts no valid sequence); a byte-order mark is dropped.
 juce::String readSettingsFile (const juce::File& file);
 
+// The same reading, telling a file that is not there from one that is there but could not be
+// read (no permission, an input error, a folder of that name): a writer must not replace a file
+// whose contents it never saw.
+struct SettingsFileRead
+{
+    enum class Status { missing, read, unreadable };
+
+    Status status = Status::missing;
+    juce::String text;   // empty unless status is read
+};
+
+SettingsFileRead readSettingsFileChecked (const juce::File& file);
+
 // Reads a number the way C's atol reads it (white space skipped, an optional sign, then decimal
 // digits up to the first other character; no digits give 0), except that a value beyond the
 // range of a 32-bit long holds at its limit instead of overflowing.

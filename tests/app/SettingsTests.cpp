@@ -8,6 +8,7 @@
 
 #include "Settings.h"
 #include "support/TempHome.h"
+#include "support/UnreadableFile.h"
 
 namespace
 {
@@ -121,3 +122,43 @@ TEST_F (SettingsFilesTests, WriteIntoMissingFolderFailsQuietly)
     EXPECT_FALSE (writeSettingsFile (f, "x"));
     EXPECT_FALSE (f.exists());
 }
+
+#if JUCE_LINUX
+// A writer that must never replace a file it could not read tells the two apart.
+TEST_F (SettingsFilesTests, CheckedReadTellsMissingFromUnreadable)
+{
+    using Status = SettingsFileRead::Status;
+    const auto f = getSettingsFile ("channel_names.txt");
+
+    auto checked = readSettingsFileChecked (f);
+    EXPECT_EQ (checked.status, Status::missing);
+    EXPECT_FALSE (f.exists());
+
+    const char bytes[] = "\xef\xbb\xbf" "1=Caf\xe9\r\n";   // a byte-order mark and a Latin-1 byte
+    ASSERT_TRUE (f.replaceWithData (bytes, sizeof (bytes) - 1));
+    checked = readSettingsFileChecked (f);
+    EXPECT_EQ (checked.status, Status::read);
+    EXPECT_EQ (checked.text, readSettingsFile (f));
+    EXPECT_EQ (checked.text, juce::String::fromUTF8 ("1=Caf\xef\xbf\xbd\r\n"));
+
+    {
+        testsupport::NoPermissionOverride asAnyUser;
+        ASSERT_TRUE (asAnyUser.active());
+        ASSERT_TRUE (testsupport::makeUnreadableFile (f, juce::MemoryBlock ("1=Kick\r\n", 8)));
+        checked = readSettingsFileChecked (f);
+        EXPECT_EQ (checked.status, Status::unreadable);
+        EXPECT_EQ (checked.text, juce::String());
+        EXPECT_EQ (readSettingsFile (f), juce::String());
+    }
+    f.deleteFile();
+
+    ASSERT_TRUE (testsupport::makeFileThatFailsToRead (f));
+    checked = readSettingsFileChecked (f);
+    EXPECT_EQ (checked.status, Status::unreadable);
+    EXPECT_EQ (readSettingsFile (f), juce::String());
+    f.deleteFile();
+
+    ASSERT_TRUE (f.createDirectory());
+    EXPECT_EQ (readSettingsFileChecked (f).status, Status::unreadable);
+}
+#endif
