@@ -305,9 +305,6 @@ private:
     void lv1StatusChanged (const juce::String& text, bool isError);
     void lv1SessionNamesChanged (const std::vector<Lv1SelectionWatcher::Candidate>& names);
 
-    // Whether "lv1_screen.txt" keeps following on: only the text "0" (trimmed) turns it off.
-    static bool readLv1FollowSetting();
-
     //==============================================================================
     // Start-up tasks, update notice and Help card (MainComponentUpdate.cpp).
     void setUpHelpCard();
