@@ -248,6 +248,29 @@ private:
     void saveConsoleSettings();
     void loadConsoleSettings();
 
+    void consoleComboChanged();
+    void searchButtonClicked();
+    void connectButtonClicked();
+    void ipEditorReturnPressed();
+    void autoConnectSwitchClicked();
+    void alwaysOnTopSwitchClicked();
+    void languageComboChanged();
+    void secondConsoleSwitchClicked();
+    void console2ComboChanged();
+    void ip2EditorReturnPressed();
+    void connect2ButtonClicked();
+
+    void console2Connected (const ConsoleLink::ConsoleInfo& info);
+    void console2StatusChanged (const juce::String& text);
+    void consoleConnected (const ConsoleLink::ConsoleInfo& info);
+    void consoleStatusChanged (const juce::String& text);
+    void consolesFound (const juce::Array<ConsoleLink::ConsoleInfo>& list);
+
+    // True when console index (0 or 1) is connected and answering.
+    bool consoleWorks (int index) const;
+    // The entry of foundConsoles that an automatic search connects console 1 to; -1 for none.
+    int chooseFoundConsole() const;
+
     //==============================================================================
     // Custom names and presets (MainComponentNames.cpp).
     void setUpChannelsTab();
@@ -309,6 +332,15 @@ private:
     // Start-up tasks, update notice and Help card (MainComponentUpdate.cpp).
     void setUpHelpCard();
     void startupTasks();
+
+    void updateAvailable (const TembraOnline::Update& update);
+    void showUpdateDialog (const TembraOnline::Update& update);
+    void manualButtonClicked();
+    void supportButtonClicked();
+
+    // The update box's answer, holding its own copy of the update's address: a result other
+    // than 0 (Download) hands the address to the opener, 0 (Later, or the box closed) nothing.
+    static juce::ModalComponentManager::Callback* updateDialogClosed (const juce::String& url);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
