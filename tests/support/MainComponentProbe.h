@@ -1,0 +1,151 @@
+#pragma once
+
+#include "MainComponent.h"
+
+// Reaches the members and handlers of a MainComponent for the window tests (a friend of the
+// class). One accessor per member of the table, in its order; the handlers follow, by area.
+// Each area's engineer adds what their tests need in their own section below.
+// Message thread.
+struct MainComponentProbe
+{
+    explicit MainComponentProbe (MainComponent& componentToProbe) : c (componentToProbe) {}
+
+    MainComponent& c;
+
+   #define TEMBRA_PROBE_MEMBER(name) auto& name() const { return c.name; }
+    //==============================================================================
+    // Members, in the order of construction.
+    TEMBRA_PROBE_MEMBER (onAlwaysOnTopChanged)
+    TEMBRA_PROBE_MEMBER (onSettingsShown)
+    TEMBRA_PROBE_MEMBER (onLanguageChanged)
+    TEMBRA_PROBE_MEMBER (lookAndFeel)
+    TEMBRA_PROBE_MEMBER (consoles)
+    TEMBRA_PROBE_MEMBER (lv1Watcher)
+    TEMBRA_PROBE_MEMBER (online)
+    TEMBRA_PROBE_MEMBER (titleLabel)
+    TEMBRA_PROBE_MEMBER (statusDots)
+    TEMBRA_PROBE_MEMBER (gearButton)
+    TEMBRA_PROBE_MEMBER (closeButton)
+    TEMBRA_PROBE_MEMBER (windowDragger)
+    TEMBRA_PROBE_MEMBER (pressPosition)
+    TEMBRA_PROBE_MEMBER (isDraggingWindow)
+    TEMBRA_PROBE_MEMBER (pressedOnChannelArea)
+    TEMBRA_PROBE_MEMBER (canDragWindow)
+    TEMBRA_PROBE_MEMBER (consoleStatus)
+    TEMBRA_PROBE_MEMBER (consoleStatusColour)
+    TEMBRA_PROBE_MEMBER (console2Status)
+    TEMBRA_PROBE_MEMBER (console2StatusColour)
+    TEMBRA_PROBE_MEMBER (lv1Status)
+    TEMBRA_PROBE_MEMBER (tooltipWindow)
+    TEMBRA_PROBE_MEMBER (channelArea)
+    TEMBRA_PROBE_MEMBER (gainSlider)
+    TEMBRA_PROBE_MEMBER (gainLabel)
+    TEMBRA_PROBE_MEMBER (phaseButton)
+    TEMBRA_PROBE_MEMBER (phantomButton)
+    TEMBRA_PROBE_MEMBER (selectedChannel)
+    TEMBRA_PROBE_MEMBER (settingsOpen)
+    TEMBRA_PROBE_MEMBER (currentTab)
+    TEMBRA_PROBE_MEMBER (tabButtons)
+    TEMBRA_PROBE_MEMBER (settingsStatusArea)
+    TEMBRA_PROBE_MEMBER (tabBarArea)
+    TEMBRA_PROBE_MEMBER (settingsViewport)
+    TEMBRA_PROBE_MEMBER (settingsContent)
+    TEMBRA_PROBE_MEMBER (consoleStatusLabel)
+    TEMBRA_PROBE_MEMBER (consoleCombo)
+    TEMBRA_PROBE_MEMBER (searchButton)
+    TEMBRA_PROBE_MEMBER (ipEditor)
+    TEMBRA_PROBE_MEMBER (connectButton)
+    TEMBRA_PROBE_MEMBER (autoConnectSwitch)
+    TEMBRA_PROBE_MEMBER (alwaysOnTopSwitch)
+    TEMBRA_PROBE_MEMBER (languageLabel)
+    TEMBRA_PROBE_MEMBER (languageCombo)
+    TEMBRA_PROBE_MEMBER (foundConsoles)
+    TEMBRA_PROBE_MEMBER (consoleIp)
+    TEMBRA_PROBE_MEMBER (autoConnect)
+    TEMBRA_PROBE_MEMBER (autoSearchPending)
+    TEMBRA_PROBE_MEMBER (autoSearchDone)
+    TEMBRA_PROBE_MEMBER (useSecondConsole)
+    TEMBRA_PROBE_MEMBER (console2Ip)
+    TEMBRA_PROBE_MEMBER (secondConsoleSwitch)
+    TEMBRA_PROBE_MEMBER (console2StatusLabel)
+    TEMBRA_PROBE_MEMBER (console2Combo)
+    TEMBRA_PROBE_MEMBER (ip2Editor)
+    TEMBRA_PROBE_MEMBER (connect2Button)
+    TEMBRA_PROBE_MEMBER (manualButton)
+    TEMBRA_PROBE_MEMBER (supportButton)
+    TEMBRA_PROBE_MEMBER (customNames)
+    TEMBRA_PROBE_MEMBER (customNamesNote)
+    TEMBRA_PROBE_MEMBER (nameChannelCombo)
+    TEMBRA_PROBE_MEMBER (nameEditor)
+    TEMBRA_PROBE_MEMBER (saveNameButton)
+    TEMBRA_PROBE_MEMBER (useLv1NameButton)
+    TEMBRA_PROBE_MEMBER (clearNamesButton)
+    TEMBRA_PROBE_MEMBER (namesStatusLabel)
+    TEMBRA_PROBE_MEMBER (namePresets)
+    TEMBRA_PROBE_MEMBER (presetNameEditor)
+    TEMBRA_PROBE_MEMBER (savePresetButton)
+    TEMBRA_PROBE_MEMBER (presetCombo)
+    TEMBRA_PROBE_MEMBER (loadPresetButton)
+    TEMBRA_PROBE_MEMBER (deletePresetButton)
+    TEMBRA_PROBE_MEMBER (presetsStatusLabel)
+    TEMBRA_PROBE_MEMBER (routingNote)
+    TEMBRA_PROBE_MEMBER (routingConsoleCombo)
+    TEMBRA_PROBE_MEMBER (routingConsole)
+    TEMBRA_PROBE_MEMBER (blockLabels)
+    TEMBRA_PROBE_MEMBER (blockCombos)
+    TEMBRA_PROBE_MEMBER (routingStatusLabel)
+    TEMBRA_PROBE_MEMBER (userOutNote)
+    TEMBRA_PROBE_MEMBER (userOutLabels)
+    TEMBRA_PROBE_MEMBER (userOutCombos)
+    TEMBRA_PROBE_MEMBER (xAirNote)
+    TEMBRA_PROBE_MEMBER (xAirChannelLabels)
+    TEMBRA_PROBE_MEMBER (xAirInputLabels)
+    TEMBRA_PROBE_MEMBER (xAirPhantomLabels)
+    TEMBRA_PROBE_MEMBER (lv1Note)
+    TEMBRA_PROBE_MEMBER (lv1FollowSwitch)
+    TEMBRA_PROBE_MEMBER (lv1StatusLabel)
+    TEMBRA_PROBE_MEMBER (lv1SessionLabel)
+    TEMBRA_PROBE_MEMBER (diagnosticsButton)
+    TEMBRA_PROBE_MEMBER (saveCaptureButton)
+    TEMBRA_PROBE_MEMBER (lv1Names)
+    TEMBRA_PROBE_MEMBER (lv1SelectedChannel)
+   #undef TEMBRA_PROBE_MEMBER
+
+    ConsoleLink& console (int index) const   { return c.consoles[(size_t) index]; }
+
+    //==============================================================================
+    // Construction and the title row.
+    void gearButtonClicked() const    { c.gearButtonClicked(); }
+    void closeButtonClicked() const   { c.closeButtonClicked(); }
+    void statusDotsClicked() const    { c.statusDotsClicked(); }
+    void startupTasks() const         { c.startupTasks(); }
+
+    //==============================================================================
+    // Channel strip.
+
+    //==============================================================================
+    // Layout, painting and page switching.
+    void showTab (int index) const    { c.showTab (index); }
+
+    //==============================================================================
+    // Pointer and keyboard.
+
+    //==============================================================================
+    // Console tab.
+    void connectConsole (const juce::String& ip) const    { c.connectConsole (ip); }
+    void connectConsole2 (const juce::String& ip) const   { c.connectConsole2 (ip); }
+    void searchConsoles (bool automatic) const            { c.searchConsoles (automatic); }
+
+    //==============================================================================
+    // Custom names and presets.
+
+    //==============================================================================
+    // Preamps tab.
+
+    //==============================================================================
+    // LV1 tab.
+    void setLv1Follow (bool on) const   { c.setLv1Follow (on); }
+
+    //==============================================================================
+    // Start-up tasks, update notice and Help card.
+};
