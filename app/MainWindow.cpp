@@ -25,6 +25,7 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name, std::functi
     setResizable (true, false);
     setResizeLimits (176, 156, 900, 900);
     setAlwaysOnTop (true);
+    setDropShadowEnabled (false);   // else JUCE rebuilds the peer with its own flags, a shadow among them
     addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowIsSemiTransparent);
 
     const auto file = getWindowPositionFile();

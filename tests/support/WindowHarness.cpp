@@ -551,13 +551,34 @@ namespace testsupport
 
     bool WindowHarness::isAboveState (unsigned long xWindow) const
     {
+        return hasWmState (xWindow, "_NET_WM_STATE_ABOVE");
+    }
+
+    juce::Rectangle<int> WindowHarness::screenBoundsOf (unsigned long xWindow) const
+    {
+        auto* d = (Display*) xDisplay();
+        if (d == nullptr || xWindow == 0)
+            return {};
+
+        XSync (d, False);
+        Window root = 0, child = 0;
+        int x0 = 0, y0 = 0, sx = 0, sy = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry (d, (Window) xWindow, &root, &x0, &y0, &width, &height, &border, &depth) == 0
+            || XTranslateCoordinates (d, (Window) xWindow, root, 0, 0, &sx, &sy, &child) == 0)
+            return {};
+        return { sx, sy, (int) width, (int) height };
+    }
+
+    bool WindowHarness::hasWmState (unsigned long xWindow, const char* stateAtomName) const
+    {
         auto* d = (Display*) xDisplay();
         if (d == nullptr || xWindow == 0)
             return false;
 
         XSync (d, False);
         const auto state = XInternAtom (d, "_NET_WM_STATE", False);
-        const auto above = XInternAtom (d, "_NET_WM_STATE_ABOVE", False);
+        const auto above = XInternAtom (d, stateAtomName, False);
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;

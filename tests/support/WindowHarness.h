@@ -180,7 +180,9 @@ namespace testsupport
         // The X side.
         unsigned long windowHandle() const;   // the main window's (or shown component's) X window
         juce::String windowName (unsigned long xWindow) const;
-        bool isAboveState (unsigned long xWindow) const;
+        bool isAboveState (unsigned long xWindow) const;   // _NET_WM_STATE holds _NET_WM_STATE_ABOVE
+        bool hasWmState (unsigned long xWindow, const char* stateAtomName) const;
+        juce::Rectangle<int> screenBoundsOf (unsigned long xWindow) const;   // as the X server has it
         bool isStackedAbove (unsigned long upper, unsigned long lower) const;
         bool isMapped (unsigned long xWindow) const;
         unsigned long openOtherWindow (juce::Rectangle<int> bounds, const juce::String& name = "Other");
