@@ -1,8 +1,47 @@
 #include "LookAndFeel.h"
 
+#include <cmath>
+
+namespace
+{
+    constexpr float disabledAlpha = 0.4f;
+    constexpr float disabledComboAlpha = 0.5f;
+
+    // The widget's rectangle inset by half a pixel, so 1 px outlines fall on whole pixels.
+    juce::Rectangle<float> insetBounds (int width, int height)
+    {
+        return { 0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0) };
+    }
+
+    float verticalCentre (int height)
+    {
+        return 0.5f + (float) (height - 1) / 2.0f;
+    }
+
+    // A point at radius rho and knob angle a, clockwise from 12 o'clock.
+    juce::Point<float> onCircle (float cx, float cy, float rho, float angle)
+    {
+        const auto a = angle - juce::MathConstants<float>::halfPi;
+        return { cx + rho * std::cos (a), cy + rho * std::sin (a) };
+    }
+}
+
 juce::String defaultSansTypefaceName()
 {
-    return "Segoe UI";
+    // Looked up once: fonts installed while the program runs are not seen anyway.
+    static const juce::String name = []
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+
+        for (const char* face : { "Segoe UI", "Liberation Sans" })
+            if (installed.contains (face, true))
+                return juce::String (face);
+
+        // Neither is installed: the face the framework itself picks for a default font.
+        return juce::Font::getDefaultTypefaceForFont (juce::Font())->getName();
+    }();
+
+    return name;
 }
 
 juce::Font makeUiFont (float height, int styleFlags)
@@ -12,7 +51,7 @@ juce::Font makeUiFont (float height, int styleFlags)
 
 juce::Font makeBoldFont (float height)
 {
-    return juce::Font (height, juce::Font::bold);
+    return juce::Font (height).withTypefaceStyle ("Bold").withExtraKerningFactor (0.03f);
 }
 
 juce::Font makeMonospacedFont (float height, int styleFlags)
@@ -20,40 +59,252 @@ juce::Font makeMonospacedFont (float height, int styleFlags)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, styleFlags);
 }
 
-CustomLookAndFeel::CustomLookAndFeel() {}
-
-void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour& c, bool h, bool d)
+CustomLookAndFeel::CustomLookAndFeel()
 {
-    LookAndFeel_V4::drawButtonBackground (g, b, c, h, d);
+    setColour (juce::ResizableWindow::backgroundColourId, Palette::background);
+    setColour (juce::ComboBox::backgroundColourId, Palette::control);
+    setColour (juce::ComboBox::textColourId, Palette::text);
+    setColour (juce::ComboBox::outlineColourId, Palette::outline);
+    setColour (juce::ComboBox::arrowColourId, Palette::muted);
+    setColour (juce::TextButton::buttonColourId, Palette::control);
+    setColour (juce::TextButton::buttonOnColourId, Palette::accent);
+    setColour (juce::TextButton::textColourOffId, Palette::text);
+    setColour (juce::TextButton::textColourOnId, Palette::white);
+    setColour (juce::Label::textColourId, Palette::text);
+    setColour (juce::TextEditor::backgroundColourId, Palette::control);
+    setColour (juce::TextEditor::textColourId, Palette::text);
+    setColour (juce::TextEditor::highlightColourId, Palette::accent.withAlpha ((juce::uint8) 0x66));
+    setColour (juce::TextEditor::outlineColourId, Palette::outline);
+    setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent);
+    setColour (juce::CaretComponent::caretColourId, Palette::text);
+    setColour (juce::PopupMenu::backgroundColourId, Palette::card);
+    setColour (juce::PopupMenu::textColourId, Palette::text);
+    setColour (juce::PopupMenu::headerTextColourId, Palette::dim);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::accentDark);
+    setColour (juce::PopupMenu::highlightedTextColourId, Palette::white);
+    setColour (juce::ScrollBar::thumbColourId, Palette::raised);
+    setColour (juce::TooltipWindow::backgroundColourId, Palette::control);
+    setColour (juce::TooltipWindow::textColourId, Palette::text);
+    setColour (juce::TooltipWindow::outlineColourId, Palette::outline);
+    setColour (juce::AlertWindow::backgroundColourId, Palette::card);
+    setColour (juce::AlertWindow::textColourId, Palette::text);
+    setColour (juce::AlertWindow::outlineColourId, Palette::outline);
+
+    // Fonts find their face through the default look and feel, and pop-up menus shown without
+    // a look and feel of their own, alert boxes and desktop tooltips draw with it: so this one
+    // is the default while it lives. The framework holds the default by weak reference and
+    // falls back to its own when this one is destroyed.
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+    setDefaultSansSerifTypefaceName (defaultSansTypefaceName());
 }
 
-juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& b, int h) { return LookAndFeel_V4::getTextButtonFont (b, h); }
-
-void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool h, bool d)
+//==============================================================================
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    LookAndFeel_V4::drawButtonText (g, b, h, d);
+    const auto id = button.getComponentID();
+    const auto width = button.getWidth();
+    const auto height = button.getHeight();
+    const auto on = button.getToggleState();
+    const auto alpha = button.isEnabled() ? 1.0f : disabledAlpha;
+    const auto r = insetBounds (width, height);
+    const auto cy = verticalCentre (height);
+
+    if (id == "tab")
+    {
+        // The underline keeps its full colour on a disabled tab.
+        if (on)
+        {
+            g.setColour (Palette::text);
+            g.fillRect (juce::Rectangle<float> (10.5f, (float) height - 2.5f, (float) juce::jmax (width - 21, 0), 2.0f));
+        }
+        return;
+    }
+
+    if (id == "switch")
+    {
+        const juce::Rectangle<float> track (r.getRight() - 35.0f, cy - 8.0f, 30.0f, 16.0f);
+        g.setColour ((on ? Palette::accent : Palette::outline).withAlpha (alpha));
+        g.fillRoundedRectangle (track, 8.0f);
+
+        const auto thumbX = track.getX() + (on ? 22.0f : 8.0f);
+        g.setColour ((on ? Palette::white : Palette::muted).withAlpha (alpha));
+        g.fillEllipse (thumbX - 6.0f, cy - 6.0f, 12.0f, 12.0f);
+        return;
+    }
+
+    const auto isPhase = id == "phase";
+    const auto isPhantom = id == "phantom";
+    const auto hasLed = isPhase || isPhantom;
+
+    auto fill = (on && ! hasLed) ? Palette::accentDark : Palette::control;
+    if (shouldDrawButtonAsHighlighted)
+        fill = fill.brighter (0.06f);
+    if (shouldDrawButtonAsDown)
+        fill = fill.darker (0.2f);
+
+    g.setColour (fill.withAlpha (alpha));
+    g.fillRoundedRectangle (r, 3.0f);
+
+    auto outline = Palette::outline;
+    if (isPhase)
+        outline = on ? Palette::accent : Palette::accent.withAlpha ((juce::uint8) 0x73);
+    else if (isPhantom)
+        outline = on ? Palette::phantomRed : Palette::accent.withAlpha ((juce::uint8) 0x73);
+
+    g.setColour (outline.withMultipliedAlpha (alpha));
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+
+    if (hasLed)
+    {
+        const auto led = ! on ? Palette::raised : (isPhase ? Palette::accentLight : Palette::phantomRed);
+        g.setColour (led.withAlpha (alpha));
+        g.fillEllipse (7.0f, cy - 2.5f, 5.0f, 5.0f);
+    }
 }
 
-void CustomLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int w, int h, juce::TextEditor& e)
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    LookAndFeel_V4::fillTextEditorBackground (g, w, h, e);
+    return makeBoldFont (juce::jlimit (11.0f, 12.5f, 0.44f * (float) buttonHeight));
 }
 
-void CustomLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int w, int h, juce::TextEditor& e)
+void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                        bool shouldDrawButtonAsHighlighted, bool)
 {
-    LookAndFeel_V4::drawTextEditorOutline (g, w, h, e);
+    const auto id = button.getComponentID();
+    const auto width = button.getWidth();
+    const auto height = button.getHeight();
+    const auto on = button.getToggleState();
+    const auto alpha = button.isEnabled() ? 1.0f : disabledAlpha;
+
+    auto font = getTextButtonFont (button, height);
+    auto colour = Palette::text;
+    auto x0 = 0;
+    auto w = width;
+    auto justification = juce::Justification::centred;
+
+    if (id == "tab")
+    {
+        font = makeBoldFont (11.5f);
+        colour = on ? Palette::text : (shouldDrawButtonAsHighlighted ? Palette::muted.brighter (0.3f) : Palette::muted);
+    }
+    else if (id == "switch")
+    {
+        font = makeUiFont (12.5f);
+        w = juce::jmax (width - 44, 0);   // the switch itself sits in the last 44 px
+        justification = juce::Justification::centredLeft;
+    }
+    else if (id == "phase" || id == "phantom")
+    {
+        colour = on ? Palette::text : Palette::muted;
+        x0 = 10;                          // right of the LED
+        w = juce::jmax (width - 10, 0);
+    }
+
+    g.setFont (font);
+    g.setColour (colour.withMultipliedAlpha (alpha));
+    g.drawFittedText (button.getButtonText(), juce::Rectangle<int> (x0 + 2, 0, juce::jmax (w - 4, 0), height),
+                      justification, 2, 0.85f);
 }
 
-juce::Font CustomLookAndFeel::getPopupMenuFont() { return LookAndFeel_V4::getPopupMenuFont(); }
-
-void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int w, int h, bool d, int bx, int by, int bw, int bh, juce::ComboBox& box)
+//==============================================================================
+void CustomLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    LookAndFeel_V4::drawComboBox (g, w, h, d, bx, by, bw, bh, box);
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (insetBounds (width, height), 3.0f);
 }
 
-juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box) { return LookAndFeel_V4::getComboBoxFont (box); }
-
-void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float a0, float a1, juce::Slider& s)
+void CustomLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    LookAndFeel_V4::drawRotarySlider (g, x, y, w, h, pos, a0, a1, s);
+    // isReadOnly is also true for a disabled editor.
+    const auto focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();
+    g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
+                                            : juce::TextEditor::outlineColourId));
+    g.drawRoundedRectangle (insetBounds (width, height), 3.0f, 1.0f);
+}
+
+//==============================================================================
+juce::Font CustomLookAndFeel::getPopupMenuFont()
+{
+    return makeUiFont (13.0f);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
+                                      int, int, int, int, juce::ComboBox& box)
+{
+    const auto alpha = box.isEnabled() ? 1.0f : disabledComboAlpha;
+    const auto r = insetBounds (width, height);
+
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId).withAlpha (alpha));
+    g.fillRoundedRectangle (r, 3.0f);
+
+    const auto outline = box.hasKeyboardFocus (true) ? Palette::accent
+                       : box.isMouseOver (true)      ? Palette::raised
+                                                     : Palette::outline;
+    g.setColour (outline.withAlpha (alpha));
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+
+    const auto cx = (float) width - 14.0f;
+    const auto cy = (float) height / 2.0f;
+    juce::Path arrow;
+    arrow.startNewSubPath (cx - 3.5f, cy - 1.5f);
+    arrow.lineTo (cx, cy + 2.0f);
+    arrow.lineTo (cx + 3.5f, cy - 1.5f);
+
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (alpha));
+    g.strokePath (arrow, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return makeUiFont (12.5f);
+}
+
+//==============================================================================
+void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const auto alpha = slider.isEnabled() ? 1.0f : disabledAlpha;
+    const juce::Rectangle<float> area ((float) (x + 2), (float) (y + 2),
+                                       (float) juce::jmax (width - 4, 0), (float) juce::jmax (height - 4, 0));
+    const auto cx = area.getCentreX();
+    const auto cy = area.getCentreY();
+    const auto radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
+    const auto span = rotaryEndAngle - rotaryStartAngle;
+    const auto valueAngle = rotaryStartAngle + sliderPos * span;
+
+    g.setColour (Palette::dim.withAlpha (alpha));
+    for (int k = 0; k <= 6; ++k)
+    {
+        const auto a = rotaryStartAngle + ((float) k / 6.0f) * span;
+        g.drawLine (juce::Line<float> (onCircle (cx, cy, radius - 3.0f, a), onCircle (cx, cy, radius, a)), 1.0f);
+    }
+
+    const auto lineWidth = juce::jmax (0.07f * radius, 2.0f);
+    const auto arcRadius = radius - 6.0f;
+    const juce::PathStrokeType arcStroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+
+    juce::Path track;
+    track.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (Palette::outline.withAlpha (alpha));
+    g.strokePath (track, arcStroke);
+
+    if (sliderPos > 0.001f)
+    {
+        juce::Path value;
+        value.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, rotaryStartAngle, valueAngle, true);
+        g.setColour (Palette::accent.withAlpha (alpha));
+        g.strokePath (value, arcStroke);
+    }
+
+    const auto body = arcRadius - lineWidth - 3.0f;
+    const juce::Rectangle<float> bodySquare (cx - body, cy - body, 2.0f * body, 2.0f * body);
+    g.setColour (Palette::control.brighter (0.08f).withAlpha (alpha));
+    g.fillEllipse (bodySquare);
+    g.setColour (Palette::raised.withAlpha (alpha));
+    g.drawEllipse (bodySquare.reduced (0.5f), 1.0f);
+
+    g.setColour (Palette::text.withAlpha (alpha));
+    g.drawLine (juce::Line<float> (onCircle (cx, cy, 0.25f * body, valueAngle),
+                                   onCircle (cx, cy, 0.85f * body, valueAngle)), 2.0f);
 }
