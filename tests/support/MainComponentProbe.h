@@ -135,6 +135,21 @@ struct MainComponentProbe
     void connectConsole (const juce::String& ip) const    { c.connectConsole (ip); }
     void connectConsole2 (const juce::String& ip) const   { c.connectConsole2 (ip); }
     void searchConsoles (bool automatic) const            { c.searchConsoles (automatic); }
+    void consoleComboChanged() const                      { c.consoleComboChanged(); }
+    void searchButtonClicked() const                      { c.searchButtonClicked(); }
+    void connectButtonClicked() const                     { c.connectButtonClicked(); }
+    void ipEditorReturnPressed() const                    { c.ipEditorReturnPressed(); }
+    void autoConnectSwitchClicked() const                 { c.autoConnectSwitchClicked(); }
+    void alwaysOnTopSwitchClicked() const                 { c.alwaysOnTopSwitchClicked(); }
+    void languageComboChanged() const                     { c.languageComboChanged(); }
+    void secondConsoleSwitchClicked() const               { c.secondConsoleSwitchClicked(); }
+    void console2ComboChanged() const                     { c.console2ComboChanged(); }
+    void ip2EditorReturnPressed() const                   { c.ip2EditorReturnPressed(); }
+    void connect2ButtonClicked() const                    { c.connect2ButtonClicked(); }
+    void consoleConnected (const ConsoleLink::ConsoleInfo& info) const    { c.consoleConnected (info); }
+    void console2Connected (const ConsoleLink::ConsoleInfo& info) const   { c.console2Connected (info); }
+    // The strip's channel choice, as the Console tab's tests need it.
+    void selectChannelFromConsoleTab (int channel) const  { c.selectChannel (channel); }
 
     //==============================================================================
     // Custom names and presets.
@@ -148,4 +163,7 @@ struct MainComponentProbe
 
     //==============================================================================
     // Start-up tasks, update notice and Help card.
+    void showUpdateDialog (const TembraOnline::Update& update) const   { c.showUpdateDialog (update); }
+    void manualButtonClicked() const    { c.manualButtonClicked(); }
+    void supportButtonClicked() const   { c.supportButtonClicked(); }
 };

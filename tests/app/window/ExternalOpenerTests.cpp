@@ -2,6 +2,7 @@
 // Nothing real is launched: open() goes to a recording replacement, and the one test that starts
 // a process puts a recording "xdg-open" of its own first on PATH.
 #include "ExternalOpener.h"
+#include "RecordingOpener.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 #include "TembraOnline.h"
@@ -9,35 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <vector>
 
 using externalopen::Kind;
+using windowtest::RecordingOpener;
 
 namespace
 {
-    struct Opened
-    {
-        Kind kind;
-        juce::String target;
-    };
-
-    // Records every hand-over and restores the system's opener when it ends.
-    struct RecordingOpener
-    {
-        RecordingOpener()
-        {
-            externalopen::replaceForTests ([this] (Kind kind, const juce::String& target)
-            {
-                opened.push_back ({ kind, target });
-                return true;
-            });
-        }
-
-        ~RecordingOpener() { externalopen::replaceForTests ({}); }
-
-        std::vector<Opened> opened;
-    };
-
     const juce::String supportMail = juce::String ("mailto:") + builtInSupportMailbox;
 
     juce::StringArray xdgOpen (const juce::String& argument)
