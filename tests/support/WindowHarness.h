@@ -114,7 +114,7 @@ namespace testsupport
         static juce::String consoleFile (const juce::String& ip, bool autoConnect,
                                          const juce::String& ip2 = {}, bool secondConsole = false);
 
-        HttpTestServer& site() { return siteServer(); }
+        HttpTestServer& site() const { return siteServer(); }
 
         // An emulated console on loopbackAddress (n), its state preset (loadPresetState).
         ConsoleEmulator& addConsole (int n, ConsoleEmulator::Family family = ConsoleEmulator::Family::x32,
