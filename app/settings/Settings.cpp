@@ -96,6 +96,7 @@ long parseSettingsNumber (const juce::String& text)
 bool writeSettingsFile (const juce::File& file, const juce::String& text)
 {
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    juce::int64 length = 0;
 
     {
         juce::FileOutputStream out (temp.getFile());
@@ -109,7 +110,14 @@ bool writeSettingsFile (const juce::File& file, const juce::String& text)
         out.flush();
         if (out.getStatus().failed())
             return false;
+
+        length = out.getPosition();
     }
+
+    // The stream's flush reports a write cut short only through its result, which it drops:
+    // a text that fitted its buffer and was then cut by a full disk leaves a shorter file.
+    if (temp.getFile().getSize() != length)
+        return false;
 
     return temp.overwriteTargetFileWithTemporary();
 }

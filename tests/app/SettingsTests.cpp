@@ -116,6 +116,31 @@ TEST_F (SettingsFilesTests, FailedWriteLeavesTheTargetUntouched)
 }
 #endif
 
+#if ! JUCE_WINDOWS
+// A text small enough to wait in the stream's buffer is only written at the flush.
+TEST_F (SettingsFilesTests, ShortWriteAtTheFlushLeavesTheTargetUntouched)
+{
+    const auto f = getSettingsFile ("channel_names.txt");
+    ASSERT_TRUE (writeSettingsFile (f, "1=Old\n"));
+
+    auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 4;
+    setrlimit (RLIMIT_FSIZE, &tight);
+
+    const bool written = writeSettingsFile (f, "1=Kick\n");
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (asString (bytesOf (f)), "1=Old\r\n");
+    EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+#endif
+
 TEST_F (SettingsFilesTests, WriteIntoMissingFolderFailsQuietly)
 {
     const auto f = home.path().getChildFile ("no/such/folder/file.txt");

@@ -27,6 +27,13 @@ struct Lv1SelectionWatcherProbe
 
     void setStatus (const juce::String& text, bool isError) { watcher.setStatus (text, isError); }
 
+    // The custom names the owner handed over last, as the next pass will use them.
+    std::vector<Lv1SelectionWatcher::Candidate> customNames() const
+    {
+        const juce::ScopedLock sl (watcher.lock);
+        return watcher.customNames;
+    }
+
     static juce::uint64 frameHash (const lv1screen::Frame& frame) { return Lv1SelectionWatcher::frameHash (frame); }
 
     Lv1SelectionWatcher& watcher;

@@ -122,13 +122,28 @@ struct MainComponentProbe
 
     //==============================================================================
     // Channel strip.
+    void selectChannel (int channel) const                  { c.selectChannel (channel); }
+    void refreshChannelStrip() const                        { c.refreshChannelStrip(); }
+    juce::String getChannelDisplayName (int channel) const  { return c.getChannelDisplayName (channel); }
+    static juce::String gainLabelText (double knobValue)    { return MainComponent::gainLabelText (knobValue); }
+    void consoleGainChanged (int index, int channel, float gain) const     { c.consoleGainChanged (index, channel, gain); }
+    void consoleInvertChanged (int index, int channel, bool on) const      { c.consoleInvertChanged (index, channel, on); }
+    void consolePhantomChanged (int index, int channel, bool on) const     { c.consolePhantomChanged (index, channel, on); }
+    void consoleChannelSelected (int index, int channel) const             { c.consoleChannelSelected (index, channel); }
 
     //==============================================================================
     // Layout, painting and page switching.
     void showTab (int index) const    { c.showTab (index); }
+    void layoutSettings() const       { c.layoutSettings(); }
+    void updatePageVisibility() const { c.updatePageVisibility(); }
+    void updateStatusDots() const     { c.updateStatusDots(); }
+    juce::String preampLineText() const               { return c.preampLineText(); }
+    static juce::String preampText (int headamp)      { return MainComponent::preampText (headamp); }
 
     //==============================================================================
     // Pointer and keyboard.
+    juce::PopupMenu makeChannelMenu() const            { return c.makeChannelMenu(); }
+    void showChannelMenu() const                       { c.showChannelMenu(); }
 
     //==============================================================================
     // Console tab.
@@ -153,6 +168,21 @@ struct MainComponentProbe
 
     //==============================================================================
     // Custom names and presets.
+    void setUpChannelsTab() const           { c.setUpChannelsTab(); }
+    void loadCustomNames() const            { c.loadCustomNames(); }
+    void loadNamePresets() const            { c.loadNamePresets(); }
+    void saveCustomNames() const            { c.saveCustomNames(); }
+    void saveNamePresets() const            { c.saveNamePresets(); }
+    void refreshNameChannelCombo() const    { c.refreshNameChannelCombo(); }
+    void refreshPresetCombo() const         { c.refreshPresetCombo(); }
+    void nameChannelComboChanged() const    { c.nameChannelComboChanged(); }
+    void nameEditorReturnPressed() const    { c.nameEditorReturnPressed(); }
+    void saveNameButtonClicked() const      { c.saveNameButtonClicked(); }
+    void useLv1NameButtonClicked() const    { c.useLv1NameButtonClicked(); }
+    void clearNamesButtonClicked() const    { c.clearNamesButtonClicked(); }
+    void savePresetButtonClicked() const    { c.savePresetButtonClicked(); }
+    void loadPresetButtonClicked() const    { c.loadPresetButtonClicked(); }
+    void deletePresetButtonClicked() const  { c.deletePresetButtonClicked(); }
 
     //==============================================================================
     // Preamps tab.
@@ -160,6 +190,17 @@ struct MainComponentProbe
     //==============================================================================
     // LV1 tab.
     void setLv1Follow (bool on) const   { c.setLv1Follow (on); }
+    void sendCustomNamesToWatcher() const   { c.sendCustomNamesToWatcher(); }
+    void showLv1Diagnostics() const         { c.showLv1Diagnostics(); }
+    void lv1FollowSwitchClicked() const     { c.lv1FollowSwitchClicked(); }
+    void diagnosticsButtonClicked() const   { c.diagnosticsButtonClicked(); }
+    void saveCaptureButtonClicked() const   { c.saveCaptureButtonClicked(); }
+    void lv1ChannelDetected (const Lv1SelectionWatcher::Detection& d) const   { c.lv1ChannelDetected (d); }
+    void lv1StatusChanged (const juce::String& text, bool isError) const      { c.lv1StatusChanged (text, isError); }
+    void lv1SessionNamesChanged (const std::vector<Lv1SelectionWatcher::Candidate>& names) const
+    {
+        c.lv1SessionNamesChanged (names);
+    }
 
     //==============================================================================
     // Start-up tasks, update notice and Help card.
