@@ -1,0 +1,192 @@
+// Tearing the main component down with work in flight: usage posts and an update check still
+// waiting for the web service, a console search running, both console links receiving, and the
+// watcher's detections and the consoles' replies posted to the message thread but not yet
+// delivered. Nothing may crash, and no handler of the component may run once it is gone (this
+// suite also runs under AddressSanitizer and UndefinedBehaviorSanitizer). Searches broadcast, so
+// every case runs in a network namespace of its own.
+#include "support/Lv1FrameRenderer.h"
+#include "support/Lv1TestWindow.h"
+#include "support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <thread>
+
+using testsupport::ConsoleEmulator;
+using testsupport::HttpTestServer;
+using testsupport::WindowHarness;
+
+namespace
+{
+    using Value = ConsoleEmulator::Value;
+
+    bool onlyLoopbackIsUp()
+    {
+        ifaddrs* list = nullptr;
+        if (getifaddrs (&list) != 0)
+            return false;
+        bool onlyLoopback = true;
+        for (auto* i = list; i != nullptr; i = i->ifa_next)
+            if ((i->ifa_flags & IFF_UP) != 0 && juce::String (i->ifa_name) != "lo")
+                onlyLoopback = false;
+        freeifaddrs (list);
+        return onlyLoopback;
+    }
+
+    // An LV1 main window whose channel box shows a name.
+    juce::Image lv1Showing (const juce::String& name)
+    {
+        testsupport::Lv1Look look;
+        look.width = 1280;
+        look.height = 720;
+        look.fontName = "Liberation Sans";
+        look.textScale = 1.6f * 800.0f / 720.0f;
+        look.boxName = name;
+        return testsupport::renderLv1Image (look);
+    }
+
+    // Lets other threads run without delivering anything to the message thread.
+    void sleepWithoutPumping (int ms)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    }
+
+    struct MainComponentTeardownTests : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (onlyLoopbackIsUp()) << "refusing to search: run these tests through scripts/in-netns.sh";
+        }
+
+        // Once late is set, answers come after delayMs: a usage post that the service accepts
+        // (it would store its entry) and an update that is newer (it would open the update box),
+        // each after the component is gone. Before, the service answers at once with no update.
+        void serveSite (int delayMs)
+        {
+            h.site().setHandler ([delayMs, flag = late] (const HttpTestServer::Request& r)
+            {
+                HttpTestServer::Response response;
+                const bool isLate = flag->load();
+                response.delayMs = isLate ? delayMs : 0;
+                if (juce::String (r.target).startsWith ("/version.json"))
+                    response.body = isLate ? "{\"version\":\"99.0.0\",\"url\":\"http://127.0.0.1/\",\"notes\":\"new\"}"
+                                           : "{\"version\":\"1.0.0\"}";
+                return response;
+            });
+            ASSERT_TRUE (h.site().start());
+        }
+
+        std::shared_ptr<std::atomic<bool>> late = std::make_shared<std::atomic<bool>> (false);
+
+        static bool modalBoxShown()
+        {
+            return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+        }
+
+        WindowHarness h;
+    };
+}
+
+TEST_F (MainComponentTeardownTests, WithEverythingInFlight)
+{
+    ASSERT_NO_FATAL_FAILURE (serveSite (1500));
+
+    auto& one = h.addConsole (21);
+    auto& two = h.addConsole (22);
+    auto& found = h.addConsole (23);   // answers the search
+    ASSERT_TRUE (found.listenForBroadcasts());
+
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.writeSettings ("channel_names.txt", "5=Snare\r\n6=Kick\r\n");
+    h.writeSettings ("lv1_screen.txt", "1");
+
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", lv1Showing ("Snare"), 0, 300);
+
+    h.createComponent();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding && p.console (1).responding; }, 5000));
+
+    // The watcher's detections reach the strip while the component lives.
+    ASSERT_TRUE (h.waitUntil ([&] { return p.lv1SelectedChannel() == 5; }, 15000)) << p.lv1Status();
+
+    // The start-up tasks ran long ago; from now on the service answers late.
+    late->store (true);
+    p.startupTasks();                                 // an update check
+    p.online().sendEvent ("test", {}, "test", "1");   // a usage post
+    p.searchConsoles (false);                         // a search, about 1.5 s
+    ASSERT_TRUE (p.console (0).discovering.load());
+
+    // A new selection and console pushes reach the message thread's queue, undelivered.
+    lv1.show (lv1Showing ("Kick"));
+    for (int i = 0; i < 20; ++i)
+    {
+        one.pushValue ("/headamp/000/gain", Value::floating ((float) i / 40.0f));
+        two.pushValue ("/headamp/000/gain", Value::floating ((float) i / 40.0f));
+        one.pushValue ("/ch/01/preamp/invert", Value::integer (i % 2));
+    }
+    sleepWithoutPumping (1500);
+
+    const auto usageBefore = h.readSettings ("usage.txt");
+    const auto consoleBefore = h.readSettings ("console.txt");
+
+    h.destroy();   // delivers what was queued: it must find the component gone
+    h.pump (2500); // the late answers and the search's end arrive
+
+    EXPECT_EQ (h.readSettings ("usage.txt"), usageBefore);   // no accepted post stored
+    EXPECT_FALSE (usageBefore.contains ("test="));
+    EXPECT_EQ (h.readSettings ("console.txt"), consoleBefore);
+    EXPECT_FALSE (modalBoxShown());                          // no update box
+    EXPECT_GE (h.site().requestCount(), 3);                  // install, open and the check went out
+}
+
+TEST_F (MainComponentTeardownTests, RightAfterConstructionAgainAndAgain)
+{
+    late->store (true);
+    ASSERT_NO_FATAL_FAILURE (serveSite (300));
+    auto& two = h.addConsole (31);
+    auto& found = h.addConsole (32);
+    ASSERT_TRUE (found.listenForBroadcasts());
+
+    // No address for console 1: a search starts; console 2 connects; following on.
+    h.writeSettings ("console.txt", WindowHarness::consoleFile ({}, true, two.address(), true));
+    h.writeSettings ("lv1_screen.txt", "1");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        h.removeSettings ("usage.txt");
+        h.createComponent();
+        two.pushValue ("/headamp/000/gain", Value::floating (0.25f));
+        h.destroy();
+    }
+
+    h.pump (2500);
+    EXPECT_FALSE (modalBoxShown());
+    EXPECT_EQ (h.readSettings ("usage.txt"), "");
+}
+
+TEST_F (MainComponentTeardownTests, TheWindowWithItsPageOpenAndWorkInFlight)
+{
+    late->store (true);
+    ASSERT_NO_FATAL_FAILURE (serveSite (800));
+    auto& one = h.addConsole (41);
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding; }, 5000));
+
+    p.c.setSettingsOpen (true);
+    p.startupTasks();
+    one.pushValue ("/headamp/000/gain", Value::floating (0.5f));
+    sleepWithoutPumping (200);
+
+    h.destroy();
+    h.pump (1500);
+    EXPECT_FALSE (modalBoxShown());
+    EXPECT_FALSE (h.readSettings ("window_pos.txt").isEmpty());
+}
