@@ -5,6 +5,12 @@
 #include <climits>
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+#else
+ #include <sys/socket.h>
+#endif
+
 //==============================================================================
 // The receive thread of one connection. It only reads the socket and posts copies of the
 // datagrams that come from the console's address; everything else is done on the message thread.
@@ -22,7 +28,9 @@ public:
 
     ~Listener() override { stopThread (500); }
 
-    // Receive thread.
+    // Receive thread. Each wake-up takes every datagram already waiting, so a burst (a scene
+    // recall pushes hundreds at once) is read as fast as it arrives and reaches the message
+    // thread in order, in one posted call.
     void run() override
     {
         juce::HeapBlock<char> buffer (bufferSize);
@@ -36,29 +44,45 @@ public:
             if (s->waitUntilReady (true, 200) != 1)
                 continue;
 
-            juce::String senderIp;
-            int senderPort = 0;
-            const int bytes = s->read (buffer.get(), bufferSize, false, senderIp, senderPort);
+            std::vector<Received> datagrams;
 
-            // Only the console we connected to is listened to: a datagram from elsewhere on the
-            // network must not count as a sign of life or touch the caches.
-            if (bytes <= 0 || senderIp != consoleAddress)
+            for (;;)
+            {
+                juce::String senderIp;
+                int senderPort = 0;
+                const int bytes = s->read (buffer.get(), bufferSize, false, senderIp, senderPort);
+
+                if (bytes <= 0)
+                    break;
+
+                // Only the console we connected to is listened to: a datagram from elsewhere on
+                // the network must not count as a sign of life or touch the caches.
+                if (senderIp != consoleAddress)
+                    continue;
+
+                datagrams.push_back ({ juce::MemoryBlock (buffer.get(), (size_t) bytes), senderPort });
+
+                if (datagrams.size() >= maxBatch || threadShouldExit())
+                    break;
+            }
+
+            if (datagrams.empty())
                 continue;
 
-            juce::MemoryBlock datagram (buffer.get(), (size_t) bytes);
             auto aliveFlag = owner.alive;
             auto* link = &owner;
             const auto connection = connectionNumber;
 
-            juce::MessageManager::callAsync ([aliveFlag, link, connection, datagram, senderPort]() mutable
+            juce::MessageManager::callAsync ([aliveFlag, link, connection, batch = std::move (datagrams)]() mutable
             {
-                deliverPacket (std::move (aliveFlag), link, connection, std::move (datagram), senderPort);
+                deliverPackets (std::move (aliveFlag), link, connection, std::move (batch));
             });
         }
     }
 
 private:
     static constexpr int bufferSize = 4096;
+    static constexpr size_t maxBatch = 512;
 
     ConsoleLink& owner;
     const juce::String consoleAddress;
@@ -66,8 +90,56 @@ private:
 };
 
 //==============================================================================
+// Asks one value again a while after its last set; every set restarts it. Message thread.
+class ConsoleLink::ValueRequery final : private juce::Timer
+{
+public:
+    ValueRequery (ConsoleLink& ownerLink, juce::String valueAddress)
+        : owner (ownerLink), address (std::move (valueAddress)) {}
+
+    ~ValueRequery() override { stopTimer(); }
+
+    void restart() { startTimer (valueRequeryDelayMs); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        owner.sendStateQuery (address);
+    }
+
+    ConsoleLink& owner;
+    const juce::String address;
+};
+
+//==============================================================================
 namespace
 {
+    // A bigger receive buffer than the system's default; the system may give less (Linux caps
+    // it at net.core.rmem_max unless the process may force it).
+    void enlargeReceiveBuffer (juce::DatagramSocket& socket, int bytes)
+    {
+        const auto handle = socket.getRawSocketHandle();
+        if (handle < 0)
+            return;
+
+       #if JUCE_WINDOWS
+        setsockopt ((SOCKET) handle, SOL_SOCKET, SO_RCVBUF, (const char*) &bytes, sizeof (bytes));
+       #else
+        setsockopt (handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof (bytes));
+
+        int granted = 0;
+        socklen_t length = sizeof (granted);
+        // Linux reports twice the size it was asked for, for its own bookkeeping.
+        if (getsockopt (handle, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0 && granted / 2 < bytes)
+        {
+           #ifdef SO_RCVBUFFORCE
+            setsockopt (handle, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof (bytes));
+           #endif
+        }
+       #endif
+    }
+
     void writeOscString (juce::MemoryOutputStream& out, const juce::String& text)
     {
         const auto* utf8 = text.toRawUTF8();
@@ -290,6 +362,21 @@ void ConsoleLink::sendQuery (const juce::String& address)
     sendPacket (makeOscQuery (address));
 }
 
+void ConsoleLink::sendStateQuery (const juce::String& address)
+{
+    unansweredQueries.insert (address);
+    sendQuery (address);
+}
+
+void ConsoleLink::scheduleValueRequery (const juce::String& address)
+{
+    auto& requery = valueRequeries[address];
+    if (requery == nullptr)
+        requery = std::make_unique<ValueRequery> (*this, address);
+
+    requery->restart();
+}
+
 void ConsoleLink::sendPacket (const juce::MemoryBlock& packet)
 {
     if (socket == nullptr || consoleIp.isEmpty())
@@ -326,6 +413,10 @@ void ConsoleLink::connect (const juce::String& ip)
     for (auto& name : channelNames)
         name = {};
 
+    // What the previous console left unanswered or was about to be asked is not this one's.
+    unansweredQueries.clear();
+    valueRequeries.clear();
+
     endConnection();
 
     // No name look-ups on the message thread, and no broadcast or multicast targets: only a
@@ -351,6 +442,8 @@ void ConsoleLink::connect (const juce::String& ip)
         return;
     }
 
+    enlargeReceiveBuffer (*socket, receiveBufferBytes);
+
     listener = std::make_unique<Listener> (*this, consoleIp, connectionNumber);
     listener->startThread();
 
@@ -372,6 +465,12 @@ void ConsoleLink::timerCallback()
     sendQuery ("/xremote");
     sendQuery ("/xinfo");
 
+    // A lost query or answer would leave a cache wrong for the whole show (a channel mapped to
+    // another headamp): ask again what is still missing until the console has answered it all.
+    if (responding)
+        for (const auto& address : unansweredQueries)
+            sendQuery (address);
+
     const auto now = juce::Time::getMillisecondCounter();
     const juce::uint32 limit = responding ? 10000 : 4000;
 
@@ -387,13 +486,17 @@ void ConsoleLink::timerCallback()
     }
 }
 
-void ConsoleLink::deliverPacket (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
-                                 juce::uint32 connection, juce::MemoryBlock datagram, int senderPort)
+void ConsoleLink::deliverPackets (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
+                                  juce::uint32 connection, std::vector<Received> datagrams)
 {
-    if (! aliveFlag->load() || link->connectionNumber != connection)
-        return;
+    for (const auto& d : datagrams)
+    {
+        // Checked for each one: a handler may destroy or reconnect the link.
+        if (! aliveFlag->load() || link->connectionNumber != connection)
+            return;
 
-    link->handlePacket (static_cast<const char*> (datagram.getData()), (int) datagram.getSize(), senderPort);
+        link->handlePacket (static_cast<const char*> (d.bytes.getData()), (int) d.bytes.getSize(), d.senderPort);
+    }
 }
 
 //==============================================================================

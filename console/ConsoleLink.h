@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 // The client of one X32/M32 or X Air console over OSC/UDP: connection and keep-alive, the
 // console's replies and the caches they fill, the mapping of channels to headamps, routing
@@ -144,8 +147,24 @@ public:
     static constexpr int xairPort = 10024;
     static constexpr int keepAliveMs = 3000;
 
+    // A set is not answered by the console: this long after the last set of a value, the
+    // value is asked again, so a set lost on the network shows as the console's real value.
+    static constexpr int valueRequeryDelayMs = 500;
+
+    // Enough for the few thousand datagrams of a scene recall to wait while the receive
+    // thread is not scheduled.
+    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
 private:
     class Listener;
+    class ValueRequery;
+
+    // One datagram as the receive thread copied it.
+    struct Received
+    {
+        juce::MemoryBlock bytes;
+        int senderPort = 0;
+    };
 
     // The local preamps of an X Air: never more than the 16 the largest one has, even while the
     // count still comes from an earlier console or from no model at all.
@@ -155,8 +174,12 @@ private:
     void endConnection();
     void handleReply (const OscReply& reply);
 
-    static void deliverPacket (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
-                               juce::uint32 connection, juce::MemoryBlock datagram, int senderPort);
+    static void deliverPackets (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
+                                juce::uint32 connection, std::vector<Received> datagrams);
+
+    // Queries whose answer is still missing are asked again on every keep-alive tick.
+    void sendStateQuery (const juce::String& address);
+    void scheduleValueRequery (const juce::String& address);
     // Search thread: never touches the link, only hands it to the posted result.
     static void runDiscovery (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link);
     static void deliverDiscoveryResult (std::shared_ptr<std::atomic<bool>> aliveFlag, ConsoleLink* link,
@@ -172,6 +195,9 @@ private:
 
     // Numbers each connection, so datagrams received for an earlier one are dropped.
     juce::uint32 connectionNumber = 0;
+
+    std::set<juce::String> unansweredQueries;
+    std::map<juce::String, std::unique_ptr<ValueRequery>> valueRequeries;
 
     int cardRouting[4] { 0, 1, 2, 3 };
     int inRouting[4] { 0, 1, 2, 3 };

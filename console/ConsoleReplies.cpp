@@ -1,5 +1,7 @@
 #include "ConsoleLink.h"
 
+#include <cmath>
+
 namespace
 {
     juce::String normalisedModel (const juce::String& model)
@@ -64,9 +66,9 @@ void ConsoleLink::requestConsoleState()
 
         for (int i = 1; i <= channels; ++i)
         {
-            sendQuery (headampAddress (i - 1, "gain"));
-            sendQuery (headampAddress (i - 1, "phantom"));
-            sendQuery ("/ch/" + twoDigits (i) + "/config/name");
+            sendStateQuery (headampAddress (i - 1, "gain"));
+            sendStateQuery (headampAddress (i - 1, "phantom"));
+            sendStateQuery ("/ch/" + twoDigits (i) + "/config/name");
         }
 
         return;
@@ -74,12 +76,12 @@ void ConsoleLink::requestConsoleState()
 
     for (auto* block : blockTexts)
     {
-        sendQuery (juce::String ("/config/routing/CARD/") + block);
-        sendQuery (juce::String ("/config/routing/IN/") + block);
+        sendStateQuery (juce::String ("/config/routing/CARD/") + block);
+        sendStateQuery (juce::String ("/config/routing/IN/") + block);
     }
 
     for (int n = 1; n <= 48; ++n)
-        sendQuery ("/config/userrout/out/" + twoDigits (n));
+        sendStateQuery ("/config/userrout/out/" + twoDigits (n));
 }
 
 int ConsoleLink::parseHeadampIndex (const juce::String& address) const
@@ -131,11 +133,13 @@ void ConsoleLink::requestChannelValues (int channel)
 void ConsoleLink::setGain (int channel, float value)
 {
     const int h = getHeadampForChannel (channel);
-    if (h < 0)
+    if (h < 0 || ! std::isfinite (value))
         return;
 
+    value = juce::jlimit (0.0f, 1.0f, value);
     sendFloat (headampAddress (h, "gain"), value);
     headampGains[h] = value;
+    scheduleValueRequery (headampAddress (h, "gain"));
 
     if (isXAir && onXAirValuesChanged)
         onXAirValuesChanged();
@@ -149,6 +153,7 @@ void ConsoleLink::setPhantom (int channel, bool on)
 
     sendInt (headampAddress (h, "phantom"), on ? 1 : 0);
     headampPhantoms[h] = on ? 1 : 0;
+    scheduleValueRequery (headampAddress (h, "phantom"));
 
     if (isXAir && onXAirValuesChanged)
         onXAirValuesChanged();
@@ -160,7 +165,9 @@ void ConsoleLink::setInvert (int channel, bool inverted)
     if (channel < 1 || channel > 32 || (isXAir && channel > xairLocalPreamps()))
         return;
 
-    sendInt ("/ch/" + twoDigits (channel) + "/preamp/invert", inverted ? 1 : 0);
+    const auto address = "/ch/" + twoDigits (channel) + "/preamp/invert";
+    sendInt (address, inverted ? 1 : 0);
+    scheduleValueRequery (address);
 }
 
 //==============================================================================
@@ -168,7 +175,13 @@ void ConsoleLink::handleReply (const OscReply& reply)
 {
     const auto& address = reply.address;
     const bool isInt = reply.type == OscReply::Type::integer;
-    const bool isFloat = reply.type == OscReply::Type::floating;
+
+    // Only a finite gain is a gain; one outside the knob's range is held at its end.
+    const bool isFloat = reply.type == OscReply::Type::floating && std::isfinite (reply.floatValue);
+    const float floatValue = isFloat ? juce::jlimit (0.0f, 1.0f, reply.floatValue) : 0.0f;
+
+    if (! unansweredQueries.empty() && (isInt || isFloat || reply.type == OscReply::Type::string))
+        unansweredQueries.erase (address);
 
     if (address.startsWith ("/config/userrout/out/") && isInt)
     {
@@ -235,7 +248,7 @@ void ConsoleLink::handleReply (const OscReply& reply)
         if (h >= 0 && h < 128)
         {
             if (gain && isFloat)
-                headampGains[h] = reply.floatValue;
+                headampGains[h] = floatValue;
             else if (phantom && isInt)
                 headampPhantoms[h] = reply.intValue != 0 ? 1 : 0;
 
@@ -248,7 +261,7 @@ void ConsoleLink::handleReply (const OscReply& reply)
     {
         const int channel = getChannelForHeadamp (parseHeadampIndex (address));
         if (channel > 0 && onGainChanged)
-            onGainChanged (channel, reply.floatValue);
+            onGainChanged (channel, floatValue);
         return;
     }
 
@@ -262,10 +275,13 @@ void ConsoleLink::handleReply (const OscReply& reply)
 
     if (address.startsWith ("/ch/") && address.endsWith ("/preamp/invert") && isInt)
     {
-        // Whatever the number: the owner decides what a channel outside its range means.
+        // Only the input channels of this console: another number is no channel of this link,
+        // and reported as one it would change what the strip shows for another console.
         const int n = parseLeadingNumber (address.fromFirstOccurrenceOf ("/ch/", false, false)
                                                  .upToFirstOccurrenceOf ("/", false, false));
-        if (onInvertChanged)
+        const int inputChannels = isXAir ? xairLocalPreamps() : 32;
+
+        if (n >= 1 && n <= inputChannels && onInvertChanged)
             onInvertChanged (n, reply.intValue != 0);
         return;
     }

@@ -26,7 +26,7 @@ CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_reply_fuzzer bash scripts/build.sh bu
 rm -rf build-fuzz/corpus build-fuzz/artifacts && mkdir -p build-fuzz/corpus build-fuzz/artifacts
 # Its progress lines go to a log; the end of it is shown either way.
 if build-fuzz/tests/console/tembra_reply_fuzzer -max_total_time=60 -print_final_stats=1 \
-     -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus tests/console/fuzz-corpus \
+     -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus tests/console/fuzz-corpus tests/console/fuzz-sequences \
      > build-fuzz/fuzz.log 2>&1; then
   tail -n 12 build-fuzz/fuzz.log
 else

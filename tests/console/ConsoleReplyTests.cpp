@@ -174,14 +174,21 @@ TEST (ConsoleReplyTests, HeadampFeedingTwoChannelsIsReportedForTheLowerOnly)
     EXPECT_EQ (f.r.phantoms, (std::vector<std::pair<int, bool>> { { 3, true } }));
 }
 
-TEST (ConsoleReplyTests, PolarityIsReportedForWhateverChannelTheAddressNames)
+TEST (ConsoleReplyTests, PolarityIsReportedOnlyForAnInputChannelOfThisConsole)
 {
     FedLink f ("X32");
     f.feed ("/ch/05/preamp/invert", Value::integer (1));
     f.feed ("/ch/40/preamp/invert", Value::integer (0));
+    f.feed ("/ch/00/preamp/invert", Value::integer (1));
     f.feed ("/ch/7/preamp/invert", Value::integer (-3));
+    f.feed ("/ch/32/preamp/invert", Value::integer (1));
     f.feed ("/ch/08/preamp/invert", Value::floating (1.0f));
-    EXPECT_EQ (f.r.inverts, (std::vector<std::pair<int, bool>> { { 5, true }, { 40, false }, { 7, true } }));
+    EXPECT_EQ (f.r.inverts, (std::vector<std::pair<int, bool>> { { 5, true }, { 7, true }, { 32, true } }));
+
+    FedLink xr12 ("XR12", 10024);
+    xr12.feed ("/ch/12/preamp/invert", Value::integer (1));
+    xr12.feed ("/ch/13/preamp/invert", Value::integer (1));
+    EXPECT_EQ (xr12.r.inverts, (std::vector<std::pair<int, bool>> { { 12, true } }));
 }
 
 TEST (ConsoleReplyTests, SelectionIsReportedOnlyForAnInputChannelOfThisConsole)

@@ -216,7 +216,8 @@ TEST (ConsoleStateTests, PushedUpdatesFireTheCallbacks)
 
     c.console.pushValue ("/headamp/004/gain", Value::floating (0.75f));
     c.console.pushValue ("/headamp/004/phantom", Value::integer (1));
-    c.console.pushValue ("/ch/40/preamp/invert", Value::integer (1));
+    c.console.pushValue ("/ch/40/preamp/invert", Value::integer (1));   // no channel of this console
+    c.console.pushValue ("/ch/04/preamp/invert", Value::integer (1));
     c.console.pushValue ("/-stat/selidx", Value::integer (40));     // a bus: not a channel of this console
     c.console.pushValue ("/-stat/selidx", Value::integer (2));
     c.console.pushValue ("/config/routing/CARD/1-8", Value::integer (4));
@@ -224,7 +225,7 @@ TEST (ConsoleStateTests, PushedUpdatesFireTheCallbacks)
 
     EXPECT_EQ (c.r.gains, (std::vector<std::pair<int, float>> { { 5, 0.75f } }));
     EXPECT_EQ (c.r.phantoms, (std::vector<std::pair<int, bool>> { { 5, true } }));
-    EXPECT_EQ (c.r.inverts, (std::vector<std::pair<int, bool>> { { 40, true } }));
+    EXPECT_EQ (c.r.inverts, (std::vector<std::pair<int, bool>> { { 4, true } }));
     EXPECT_EQ (c.r.selected, std::vector<int> { 3 });
     EXPECT_EQ (c.r.routing, std::vector<int> { 0 });
     EXPECT_EQ (c.link.getHeadampForChannel (1), 32);

@@ -164,6 +164,14 @@ namespace testsupport
     void ConsoleEmulator::setSilent (bool s)      { std::lock_guard<std::mutex> g (lock); silent = s; }
     void ConsoleEmulator::setRefuseSets (bool r)  { std::lock_guard<std::mutex> g (lock); refuseSets = r; }
 
+    void ConsoleEmulator::setLoss (double incomingFraction, double answerFraction, juce::uint32 seed)
+    {
+        std::lock_guard<std::mutex> g (lock);
+        incomingLoss = incomingFraction;
+        answerLoss = answerFraction;
+        lossRandom.setSeed ((juce::int64) seed);
+    }
+
     void ConsoleEmulator::loadPresetState (int localPreamps)
     {
         auto digits = [] (int n, int width) { return juce::String (n).paddedLeft ('0', width); };
@@ -271,6 +279,10 @@ namespace testsupport
         juce::MemoryBlock answer;
         {
             std::lock_guard<std::mutex> g (lock);
+
+            if (atPort == port() && incomingLoss > 0.0 && lossRandom.nextDouble() < incomingLoss)
+                return;
+
             Datagram d;
             d.bytes = juce::MemoryBlock (data, (size_t) size);
             d.oscAddress = p.address;
@@ -301,6 +313,9 @@ namespace testsupport
                 answer = encodeXinfo (infoIp, infoName, infoModel, infoVersion);
             else if (auto it = values.find (p.address); it != values.end())
                 answer = encode (p.address, it->second);
+
+            if (answerLoss > 0.0 && answer.getSize() > 0 && lossRandom.nextDouble() < answerLoss)
+                return;
         }
 
         if (answer.getSize() > 0)

@@ -65,6 +65,11 @@ namespace testsupport
         // When refusing, sets are recorded but not stored, so queries keep the old value.
         void setRefuseSets (bool refuse);
 
+        // A lossy network: that fraction of the datagrams sent to the family port never arrives
+        // (not recorded, not stored, not answered), and that fraction of the answers to queries
+        // is lost on the way back. Pushes are never lost. The same seed loses the same ones.
+        void setLoss (double incomingFraction, double answerFraction, juce::uint32 seed = 1);
+
         // Fills the value table as a console of the family holds its state. X32/M32: card and
         // input routing blocks "1-8" to "25-32" from local inputs (sources 0-3), user outs
         // 01-48 from local inputs 1-32 and AES50-A 1-16 (sources 1-48), gain and phantom of
@@ -125,6 +130,8 @@ namespace testsupport
         juce::String infoIp, infoName, infoModel, infoVersion;
         bool silent = false;
         bool refuseSets = false;
+        double incomingLoss = 0.0, answerLoss = 0.0;
+        juce::Random lossRandom;
         juce::String lastClientIp;
         int lastClientPort = 0;
     };
