@@ -693,6 +693,35 @@ namespace testsupport
         XSync (d, False);
     }
 
+    void WindowHarness::moveWindow (unsigned long xWindow, juce::Point<int> topLeft)
+    {
+        auto* d = (Display*) xDisplay();
+        if (d == nullptr)
+            return;
+        XMoveWindow (d, (Window) xWindow, topLeft.x, topLeft.y);
+        XSync (d, False);
+        settle (100);
+    }
+
+    int WindowHarness::windowProcessId (unsigned long xWindow) const
+    {
+        auto* d = (Display*) xDisplay();
+        if (d == nullptr || xWindow == 0)
+            return 0;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int pid = 0;
+        if (XGetWindowProperty (d, (Window) xWindow, XInternAtom (d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &after, &data) == Success
+            && data != nullptr && format == 32 && count == 1)
+            pid = (int) *reinterpret_cast<const unsigned long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return pid;
+    }
+
     std::vector<unsigned long> WindowHarness::topLevelWindowsNamed (const juce::String& name)
     {
         std::vector<unsigned long> found;

@@ -188,6 +188,8 @@ namespace testsupport
         unsigned long openOtherWindow (juce::Rectangle<int> bounds, const juce::String& name = "Other");
         void raiseWindow (unsigned long xWindow);
         void requestClose (unsigned long xWindow);
+        void moveWindow (unsigned long xWindow, juce::Point<int> topLeft);   // as another program asks the WM
+        int windowProcessId (unsigned long xWindow) const;                   // _NET_WM_PID; 0 when unknown
         static std::vector<unsigned long> topLevelWindowsNamed (const juce::String& name);
 
         static juce::String displayName();   // ":N", or empty when no display could be started
