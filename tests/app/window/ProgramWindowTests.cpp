@@ -4,6 +4,7 @@
 // the window gives a clear error. Also measures the time to the mapped window and the memory of
 // a running program that follows LV1 with both consoles connected.
 #include "support/Lv1FrameRenderer.h"
+#include "support/Lv1TestWindow.h"
 #include "support/ProgramRunner.h"
 #include "support/WindowHarness.h"
 
@@ -22,6 +23,17 @@ using testsupport::WindowHarness;
 namespace
 {
     const std::map<std::string, std::string> oneRecognizerThread { { "OMP_THREAD_LIMIT", "1" } };
+
+    juce::Image lv1Showing (const juce::String& name)
+    {
+        testsupport::Lv1Look look;
+        look.width = 1280;
+        look.height = 720;
+        look.fontName = "Liberation Sans";
+        look.textScale = 1.6f * 800.0f / 720.0f;
+        look.boxName = name;
+        return testsupport::renderLv1Image (look);
+    }
 
     // The program's mapped top-level window (0 while there is none).
     unsigned long programWindow()
@@ -111,12 +123,21 @@ TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
     auto& one = h.addConsole (61);
     auto& two = h.addConsole (62);
     h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.writeSettings ("channel_names.txt", "3=Snare\r\n4=Kick\r\n");
     h.writeSettings ("lv1_screen.txt", "1");
+
+    // An LV1 window whose selection the program reads; when it follows, it asks console 1 for
+    // the selected channel's values.
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", lv1Showing ("Snare"), 0, 300);
 
     RunningProgram program (testsupport::tembraProgram(), {}, oneRecognizerThread);
     ASSERT_TRUE (waitForWindow (program, 10000)) << program.wait (0).output;
     ASSERT_TRUE (h.waitUntil ([&] { return one.countReceived ("/xremote") > 0 && two.countReceived ("/xremote") > 0; }, 8000));
-    h.pump (3000);   // the watcher has made its passes (recognizer loaded)
+    EXPECT_TRUE (h.waitUntil ([&] { return one.countReceived ("/ch/03/preamp/invert") > 0; }, 15000));
+
+    lv1.show (lv1Showing ("Kick"));
+    EXPECT_TRUE (h.waitUntil ([&] { return one.countReceived ("/ch/04/preamp/invert") > 0; }, 15000));
+    h.pump (2000);
 
     const int pid = h.windowProcessId (programWindow());
     ASSERT_GT (pid, 0);
