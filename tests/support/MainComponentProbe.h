@@ -138,6 +138,7 @@ struct MainComponentProbe
     void updatePageVisibility() const { c.updatePageVisibility(); }
     void updateStatusDots() const     { c.updateStatusDots(); }
     juce::String preampLineText() const               { return c.preampLineText(); }
+    juce::String channelNameText() const              { return c.channelNameText(); }
     static juce::String preampText (int headamp)      { return MainComponent::preampText (headamp); }
 
     //==============================================================================
@@ -186,6 +187,8 @@ struct MainComponentProbe
 
     //==============================================================================
     // Preamps tab.
+    void refreshRoutingPanel() const      { c.refreshRoutingPanel(); }
+    void refreshXAirPreampTable() const   { c.refreshXAirPreampTable(); }
 
     //==============================================================================
     // LV1 tab.
