@@ -227,6 +227,8 @@ private:
     // The compact title row's lower line: the selected channel's preamp, "C1 · "/"C2 · " first
     // with the second console on.
     juce::String preampLineText() const;
+    // The name line above it: the channel's name, or "Channel " and its number (drawn dim).
+    juce::String channelNameText() const;
     static juce::String preampText (int headamp);
     bool routingConsoleIsXAir() const;
 

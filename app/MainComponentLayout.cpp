@@ -446,6 +446,12 @@ juce::String MainComponent::preampLineText() const
     return juce::String::fromUTF8 (selectedChannel > 32 ? "C2 \xc2\xb7 " : "C1 \xc2\xb7 ") + text;
 }
 
+juce::String MainComponent::channelNameText() const
+{
+    const auto name = getChannelDisplayName (selectedChannel);
+    return name.isNotEmpty() ? name : tr ("Canal ", "Channel ") + juce::String (selectedChannel);
+}
+
 void MainComponent::drawStatusLine (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour,
                                     const juce::String& text) const
 {
@@ -477,11 +483,9 @@ void MainComponent::paintChannelArea (juce::Graphics& g) const
     auto names = juce::Rectangle<int> (x + 40, y, juce::jmax (w - 40, 0), h);
     const auto upper = takeTop (names, juce::jmin (h, h / 2 + 2));
 
-    const auto name = getChannelDisplayName (selectedChannel);
     g.setFont (styledFont ("Bold", 13.0f));
-    g.setColour (name.isNotEmpty() ? Palette::text : Palette::dim);
-    g.drawFittedText (name.isNotEmpty() ? name : tr ("Canal ", "Channel ") + juce::String (selectedChannel),
-                      upper, juce::Justification::bottomLeft, 1, 0.8f);
+    g.setColour (getChannelDisplayName (selectedChannel).isNotEmpty() ? Palette::text : Palette::dim);
+    g.drawFittedText (channelNameText(), upper, juce::Justification::bottomLeft, 1, 0.8f);
 
     g.setFont (styledFont ("Regular", 10.5f));
     g.setColour (Palette::muted);
