@@ -164,8 +164,6 @@ struct MainComponentProbe
     void connect2ButtonClicked() const                    { c.connect2ButtonClicked(); }
     void consoleConnected (const ConsoleLink::ConsoleInfo& info) const    { c.consoleConnected (info); }
     void console2Connected (const ConsoleLink::ConsoleInfo& info) const   { c.console2Connected (info); }
-    // The strip's channel choice, as the Console tab's tests need it.
-    void selectChannelFromConsoleTab (int channel) const  { c.selectChannel (channel); }
 
     //==============================================================================
     // Custom names and presets.

@@ -364,23 +364,29 @@ TEST_F (ConsoleStatusTests, ConsoleTwoStatusFromEachEventInBothLanguages)
 //==============================================================================
 TEST_F (AutomaticSearchTests, TwoConsolesWithoutASavedAddressAskTheUserToPick)
 {
-    WindowHarness h;
-    addSearchableConsole (h, 1);
-    addSearchableConsole (h, 2);
-    h.writeSettings ("console.txt", WindowHarness::consoleFile ({}, true));
-    h.createComponent();
-    auto p = h.probe();
+    for (const auto& language : bothLanguages)
+    {
+        SCOPED_TRACE (language.code());
+        WindowHarness h;
+        h.setLanguage (language.code());
+        addSearchableConsole (h, 1);
+        addSearchableConsole (h, 2);
+        h.writeSettings ("console.txt", WindowHarness::consoleFile ({}, true));
+        h.createComponent();
+        auto p = h.probe();
 
-    EXPECT_TRUE (p.autoSearchDone());
-    EXPECT_EQ (p.consoleStatus(), "Buscando consolas en la red...");
-    ASSERT_TRUE (h.waitUntil ([&] { return p.searchButton().isEnabled(); }, searchMs));
+        EXPECT_TRUE (p.autoSearchDone());
+        EXPECT_EQ (p.consoleStatus(), language.pick ("Buscando consolas en la red...", "Searching the network for consoles..."));
+        ASSERT_TRUE (h.waitUntil ([&] { return p.searchButton().isEnabled(); }, searchMs));
 
-    EXPECT_EQ (p.consoleStatus(), juce::String::fromUTF8 ("2 consolas: elige una en Configuraci\xc3\xb3n"));
-    EXPECT_EQ (p.consoleStatusColour(), Palette::amber);
-    EXPECT_FALSE (p.console (0).connected);
-    EXPECT_FALSE (p.autoSearchPending());
-    EXPECT_EQ (p.consoleCombo().getNumItems(), 2);
-    EXPECT_EQ (p.console2Combo().getNumItems(), 2);
+        EXPECT_EQ (p.consoleStatus(), language.pick ("2 consolas: elige una en Configuraci\xc3\xb3n",
+                                                     "2 consoles: pick one in Settings"));
+        EXPECT_EQ (p.consoleStatusColour(), Palette::amber);
+        EXPECT_FALSE (p.console (0).connected);
+        EXPECT_FALSE (p.autoSearchPending());
+        EXPECT_EQ (p.consoleCombo().getNumItems(), 2);
+        EXPECT_EQ (p.console2Combo().getNumItems(), 2);
+    }
 }
 
 // The four rules of the choice, each on its own search.
@@ -644,7 +650,7 @@ TEST_F (SecondConsoleTests, OffKeepsConsoleTwoConnectedAndOnAgainDoesNotReconnec
     auto p = h.probe();
 
     ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && works (p, 1); }));
-    p.selectChannelFromConsoleTab (40);
+    p.selectChannel (40);
     ASSERT_EQ (p.selectedChannel(), 40);
     const auto clientPort = two.clientPort();
 
