@@ -44,6 +44,24 @@ juce::String defaultSansTypefaceName()
     return name;
 }
 
+juce::String defaultMonospacedTypefaceName()
+{
+    static const juce::String name = []
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+
+        // Windows' own and Debian's (DejaVu, which the framework picks first there); Wine has
+        // neither, and would substitute a proportional face.
+        for (const char* face : { "Lucida Console", "DejaVu Sans Mono", "Liberation Mono" })
+            if (installed.contains (face, true))
+                return juce::String (face);
+
+        return juce::Font::getDefaultMonospacedFontName();
+    }();
+
+    return name;
+}
+
 juce::Font makeUiFont (float height, int styleFlags)
 {
     return juce::Font (height, styleFlags);
@@ -56,7 +74,7 @@ juce::Font makeBoldFont (float height)
 
 juce::Font makeMonospacedFont (float height, int styleFlags)
 {
-    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, styleFlags);
+    return juce::Font (defaultMonospacedTypefaceName(), height, styleFlags);
 }
 
 CustomLookAndFeel::CustomLookAndFeel()

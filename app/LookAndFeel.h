@@ -28,6 +28,10 @@ namespace Palette
 // installed, else an installed sans face of known metrics. Message thread.
 juce::String defaultSansTypefaceName();
 
+// The monospaced face: the framework's own default ("Lucida Console" on Windows, the first of
+// its list installed on Linux) where it is installed, else Liberation Mono. Message thread.
+juce::String defaultMonospacedTypefaceName();
+
 juce::Font makeUiFont (float height, int styleFlags = juce::Font::plain);
 juce::Font makeBoldFont (float height);
 juce::Font makeMonospacedFont (float height, int styleFlags = juce::Font::plain);

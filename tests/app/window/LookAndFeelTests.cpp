@@ -1,10 +1,11 @@
 // The faces the window's fonts are drawn in, and the palette reaching what the window opens
 // outside itself: combo box lists and other pop-up menus, tooltips and alert boxes.
 #include "LookAndFeel.h"
-#include "support/MessagePump.h"
 #include "WidgetImages.h"
 
 using widgetimages::near;
+using widgetimages::closeModalWindows;
+using widgetimages::modalWindow;
 using widgetimages::over;
 using widgetimages::paint;
 using widgetimages::pixelIs;
@@ -59,6 +60,7 @@ TEST (FontTests, FontsWithoutATypefaceUseTheDefaultFaceWhileTheLookAndFeelLives)
 TEST (FontTests, MonospacedFontIsMonospaced)
 {
     CustomLookAndFeel lookAndFeel;
+    EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (defaultMonospacedTypefaceName()));
     for (auto style : { juce::Font::plain, juce::Font::bold })
     {
         const auto font = makeMonospacedFont (14.5f, style);
@@ -107,20 +109,6 @@ namespace
     bool haveDisplay()
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }
-
-    juce::Component* modalWindow()
-    {
-        return juce::ModalComponentManager::getInstance()->getModalComponent (0);
-    }
-
-    void closeModalWindows()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        while (auto* c = modalWindow())
-            c->exitModalState (0);
-        testsupport::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
-        testsupport::pumpFor (50);
     }
 
     // The item components of an open menu, top to bottom.

@@ -2,13 +2,15 @@
 // every widget in every state at its size in the window, enlarged twice pixel for pixel, and the
 // pop-up list, tooltip and alert box the window opens. For looking at, not for comparing.
 #include "LookAndFeel.h"
-#include "support/MessagePump.h"
 #include "WidgetImages.h"
 #include "Widgets.h"
 
 #include <iostream>
 #include <memory>
 #include <vector>
+
+using widgetimages::closeModalWindows;
+using widgetimages::modalWindow;
 
 namespace
 {
@@ -105,15 +107,6 @@ namespace
         { "on, dis.",   true,  juce::Button::buttonNormal, false },
     };
 
-    juce::Component* modalWindow() { return juce::ModalComponentManager::getInstance()->getModalComponent (0); }
-
-    void closeModalWindows()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        while (auto* c = modalWindow())
-            c->exitModalState (0);
-        testsupport::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
-    }
 }
 
 TEST (WidgetGallery, WritesEveryWidgetInEveryState)

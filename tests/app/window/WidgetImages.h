@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/MessagePump.h"
+
 #include <cstdlib>
 #include <initializer_list>
 
@@ -48,5 +50,32 @@ namespace widgetimages
         if (! result)
             result << " at (" << x << ", " << y << ")";
         return result;
+    }
+
+    // The window a pop-up list or alert box put on the desktop, while it is open.
+    inline juce::Component* modalWindow()
+    {
+        return juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    }
+
+    // Closes every open list and alert box and waits until they are deleted, so none outlives
+    // the test (or the process's last message).
+    inline void closeModalWindows()
+    {
+        juce::Array<juce::Component::SafePointer<juce::Component>> open;
+        for (int i = 0; i < juce::ModalComponentManager::getInstance()->getNumModalComponents(); ++i)
+            open.add (juce::ModalComponentManager::getInstance()->getModalComponent (i));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        while (auto* c = modalWindow())
+            c->exitModalState (0);
+
+        testsupport::pumpUntil ([&]
+        {
+            for (auto& c : open)
+                if (c != nullptr)
+                    return false;
+            return true;
+        }, 3000);
     }
 }
