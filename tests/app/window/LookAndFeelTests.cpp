@@ -226,3 +226,84 @@ TEST (OpenedWindowTests, AlertBoxesInThePaletteWithOrWithoutAnAssociatedComponen
     }
     window.setLookAndFeel (nullptr);
 }
+
+//==============================================================================
+// Focus and the mouse come from the window system: the fields on a window of their own.
+namespace
+{
+    struct FieldWindow
+    {
+        CustomLookAndFeel lookAndFeel;
+        juce::Component window;
+        juce::ComboBox box;
+        juce::TextEditor editor;
+        juce::TextEditor other;
+
+        FieldWindow()
+        {
+            window.setLookAndFeel (&lookAndFeel);
+            window.setOpaque (true);
+            for (auto* c : std::initializer_list<juce::Component*> { &box, &editor, &other })
+                window.addAndMakeVisible (c);
+            box.setBounds (10, 10, 200, 30);
+            editor.setBounds (10, 50, 200, 30);
+            other.setBounds (10, 90, 200, 30);
+            window.setBounds (200, 200, 220, 130);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (true);
+        }
+
+        ~FieldWindow() { window.setLookAndFeel (nullptr); }
+
+        bool focus (juce::Component& c)
+        {
+            return testsupport::pumpUntil ([&] { c.grabKeyboardFocus(); return c.hasKeyboardFocus (true); }, 3000);
+        }
+
+        bool hover (juce::Component& c)
+        {
+            auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+            return testsupport::pumpUntil ([&]
+            {
+                mouse.setScreenPosition (c.getScreenBounds().getCentre().toFloat());
+                return c.isMouseOver (true);
+            }, 3000);
+        }
+    };
+
+    // The left edge holds half a pixel of the field's fill under its outline.
+    juce::Colour edgeOf (juce::Colour outline)
+    {
+        return over ({ Palette::background, Palette::control.withMultipliedAlpha (0.5f), outline });
+    }
+}
+
+TEST (OpenedWindowTests, OutlinesOfFocusedAndHoveredFields)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    FieldWindow w;
+
+    ASSERT_TRUE (w.focus (w.box));
+    EXPECT_TRUE (pixelIs (paint (w.box, Palette::background), 0, 15, edgeOf (Palette::accent))) << "focused combo box";
+
+    ASSERT_TRUE (w.focus (w.editor));
+    EXPECT_TRUE (pixelIs (paint (w.editor, Palette::background), 0, 15, edgeOf (Palette::accent))) << "focused editor";
+    w.editor.setReadOnly (true);
+    EXPECT_TRUE (pixelIs (paint (w.editor, Palette::background), 0, 15, edgeOf (Palette::outline))) << "focused read-only editor";
+    w.editor.setReadOnly (false);
+
+    ASSERT_TRUE (w.focus (w.other));
+    if (w.hover (w.box))
+    {
+        EXPECT_TRUE (pixelIs (paint (w.box, Palette::background), 0, 15, edgeOf (Palette::raised))) << "combo box under the mouse";
+        ASSERT_TRUE (w.hover (w.other));
+        EXPECT_TRUE (pixelIs (paint (w.box, Palette::background), 0, 15, edgeOf (Palette::outline))) << "combo box, mouse gone";
+    }
+    else
+    {
+        ADD_FAILURE() << "the pointer could not be moved over the combo box";
+    }
+}
