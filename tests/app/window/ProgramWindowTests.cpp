@@ -88,10 +88,13 @@ TEST (ProgramWindowTests, OneWindowAboveTheOthersClosedByTheWindowManagerAndReop
     const auto mappedMs = juce::Time::getMillisecondCounterHiRes() - started;
     std::cout << "[ figure ] process start to window mapped: " << juce::roundToInt (mappedMs) << " ms" << std::endl;
     ::testing::Test::RecordProperty ("startToMappedMs", juce::roundToInt (mappedMs));
+    EXPECT_LT (mappedMs, 2000.0);   // the target is 500 ms; a loaded test machine gets slack
 
     EXPECT_EQ (WindowHarness::topLevelWindowsNamed ("Tembra").size(), 1u);
     const auto window = programWindow();
-    EXPECT_EQ (h.screenBoundsOf (window), juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164));   // 176 x 156 inside the border
+    // 176 x 156 inside the border; the window manager frames it just after it is mapped.
+    EXPECT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (window) == juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164); }, 2000))
+        << h.screenBoundsOf (window).toString();
     EXPECT_TRUE (h.isAboveState (window));
     EXPECT_FALSE (h.hasWmState (window, "_NET_WM_STATE_SKIP_TASKBAR"));
 
@@ -112,9 +115,25 @@ TEST (ProgramWindowTests, OneWindowAboveTheOthersClosedByTheWindowManagerAndReop
 
     RunningProgram next (testsupport::tembraProgram(), {}, oneRecognizerThread);
     ASSERT_TRUE (waitForWindow (next, 10000)) << next.wait (0).output;
-    EXPECT_EQ (h.screenBoundsOf (programWindow()), juce::Rectangle<int> (400, 250, 184, 164));
+    // The window manager frames the window just after it is mapped.
+    EXPECT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (programWindow()) == juce::Rectangle<int> (400, 250, 184, 164); }, 2000))
+        << h.screenBoundsOf (programWindow()).toString();
     h.requestClose (programWindow());
     EXPECT_EQ (next.wait (10000).exitCode, 0);
+}
+
+TEST (ProgramWindowTests, ASecondProcessOpensAWindowOfItsOwn)
+{
+    WindowHarness h;
+    RunningProgram first (testsupport::tembraProgram(), {}, oneRecognizerThread);
+    ASSERT_TRUE (waitForWindow (first, 10000)) << first.wait (0).output;
+    RunningProgram second (testsupport::tembraProgram(), {}, oneRecognizerThread);
+    ASSERT_TRUE (h.waitUntil ([] { return WindowHarness::topLevelWindowsNamed ("Tembra").size() == 2; }, 10000));
+
+    for (auto window : WindowHarness::topLevelWindowsNamed ("Tembra"))
+        h.requestClose (window);
+    EXPECT_EQ (first.wait (10000).exitCode, 0);
+    EXPECT_EQ (second.wait (10000).exitCode, 0);
 }
 
 TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
@@ -130,8 +149,14 @@ TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
     // the selected channel's values.
     testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", lv1Showing ("Snare"), 0, 300);
 
+    // Following on: the recognizer starts on the watcher thread, not before the window.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     RunningProgram program (testsupport::tembraProgram(), {}, oneRecognizerThread);
     ASSERT_TRUE (waitForWindow (program, 10000)) << program.wait (0).output;
+    const auto mappedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    std::cout << "[ figure ] process start to window mapped, following on, two consoles: "
+              << juce::roundToInt (mappedMs) << " ms" << std::endl;
+    EXPECT_LT (mappedMs, 2000.0);
     ASSERT_TRUE (h.waitUntil ([&] { return one.countReceived ("/xremote") > 0 && two.countReceived ("/xremote") > 0; }, 8000));
     EXPECT_TRUE (h.waitUntil ([&] { return one.countReceived ("/ch/03/preamp/invert") > 0; }, 15000));
 
