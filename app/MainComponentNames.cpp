@@ -2,6 +2,8 @@
 #include "Language.h"
 #include "Settings.h"
 
+#include <cstring>
+
 // Custom channel names and name presets: the Channels tab, "channel_names.txt" and
 // "channel_name_presets.txt".
 
