@@ -1,0 +1,445 @@
+// The whole program as a user meets it: the built Tembra started as a child process on this
+// process's Xvfb with openbox, a rendered LV1 window beside it with a session database under
+// PUBLIC, an emulated X32 as console 1 and an XR18 as console 2 on loopback addresses of the
+// test's own, the web service on loopback offering a newer version, and a home of its own. The
+// test touches the program only through the X server (XTest input, the screen's pixels, read
+// with the program's own recognizer), the consoles' network and the files a user sees.
+#include "support/Lv1FrameRenderer.h"
+#include "support/Lv1TestWindow.h"
+#include "support/ProgramRunner.h"
+#include "support/SessionDatabase.h"
+#include "support/WindowHarness.h"
+
+#include "TextRecognition.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+using testsupport::ConsoleEmulator;
+using testsupport::RunningProgram;
+using testsupport::WindowHarness;
+using Value = ConsoleEmulator::Value;
+
+namespace
+{
+    juce::String three (int n) { return juce::String (n).paddedLeft ('0', 3); }
+    juce::String two (int n)   { return juce::String (n).paddedLeft ('0', 2); }
+
+    // An LV1 main window whose Channel view names the selected channel.
+    juce::Image lv1Selecting (int channel, const juce::String& name)
+    {
+        testsupport::Lv1Look look;
+        look.width = 1280;
+        look.height = 720;
+        look.fontName = "Liberation Sans";
+        look.textScale = 1.6f * 800.0f / 720.0f;
+        look.channelViewLine = "CHANNEL " + juce::String (channel) + ": " + name;
+        return testsupport::renderLv1Image (look);
+    }
+
+    unsigned long programWindow()
+    {
+        const auto windows = WindowHarness::topLevelWindowsNamed ("Tembra");
+        return windows.empty() ? 0 : windows.front();
+    }
+
+    // A top-level window whose name starts with the text (the update box, named by its title).
+    unsigned long windowNameStartingWith (const juce::String& start)
+    {
+        auto* d = XOpenDisplay (nullptr);
+        if (d == nullptr)
+            return 0;
+
+        unsigned long found = 0;
+        std::function<void (Window)> search = [&] (Window w)
+        {
+            XTextProperty property {};
+            if (XGetWMName (d, w, &property) && property.value != nullptr)
+            {
+                char** list = nullptr;
+                int count = 0;
+                if (Xutf8TextPropertyToTextList (d, &property, &list, &count) >= Success && count > 0 && list != nullptr)
+                {
+                    if (juce::String::fromUTF8 (list[0]).startsWith (start))
+                        found = w;
+                    XFreeStringList (list);
+                }
+                XFree (property.value);
+            }
+
+            Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            if (found == 0 && XQueryTree (d, w, &root, &parent, &children, &count))
+            {
+                for (unsigned int i = 0; i < count && found == 0; ++i)
+                    search (children[i]);
+                if (children != nullptr)
+                    XFree (children);
+            }
+        };
+        search (DefaultRootWindow (d));
+        XCloseDisplay (d);
+        return found;
+    }
+
+    // The wheel at a point of the screen (> 0 away from the user).
+    void scrollAt (WindowHarness& h, juce::Point<int> screen, int notches)
+    {
+        h.moveToScreen (screen);
+        auto* d = XOpenDisplay (nullptr);
+        ASSERT_NE (d, nullptr);
+        for (int i = 0; i < std::abs (notches); ++i)
+        {
+            XTestFakeButtonEvent (d, notches > 0 ? 4 : 5, True, CurrentTime);
+            XTestFakeButtonEvent (d, notches > 0 ? 4 : 5, False, CurrentTime);
+            XSync (d, False);
+            h.settle (40);
+        }
+        XCloseDisplay (d);
+        h.settle();
+    }
+
+    float floatAt (const ConsoleEmulator& e, const juce::String& address)
+    {
+        Value v;
+        return e.getValue (address, v) ? v.f : -2.0f;
+    }
+
+    int intAt (const ConsoleEmulator& e, const juce::String& address)
+    {
+        Value v;
+        return e.getValue (address, v) ? v.i : -2;
+    }
+
+    juce::String decibels (float value)
+    {
+        const double d = (double) value * 72.0 - 12.0;
+        return (d > 0.05 ? "+" : "") + juce::String (d, 1);
+    }
+
+    long residentKb (int pid)
+    {
+        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::atol (line.c_str() + 6);
+        return -1;
+    }
+
+    // User plus system CPU time of a process, in seconds.
+    double cpuSeconds (int pid)
+    {
+        std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+        std::string all ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+        const auto close = all.rfind (')');
+        if (close == std::string::npos)
+            return -1.0;
+
+        std::istringstream fields (all.substr (close + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+        {
+            if (i == 14) utime = std::atoll (field.c_str());
+            if (i == 15) stime = std::atoll (field.c_str());
+        }
+        return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    // What a user sees of the running program: its window on the screen, read back.
+    struct ProgramOnScreen
+    {
+        WindowHarness& h;
+        std::unique_ptr<lv1screen::Ocr> ocr = lv1screen::createOcr();
+
+        unsigned long window() const { return programWindow(); }
+
+        // The component's origin on the screen: inside JUCE's 4 px border.
+        juce::Point<int> origin() const { return h.screenBoundsOf (window()).getPosition() + juce::Point<int> (4, 4); }
+        juce::Point<int> at (int x, int y) const { return origin() + juce::Point<int> (x, y); }
+
+        juce::Colour pixel (int x, int y) const { return h.screenPixel (at (x, y)); }
+
+        // The text in an area of the component, as the recognizer reads it from the screen.
+        juce::String read (juce::Rectangle<int> area) const
+        {
+            auto image = h.screenPixels (area + origin());
+            auto frame = testsupport::frameFromImage (image);
+            lv1screen::Box box { 0, 0, frame.width, frame.height };
+            juce::StringArray lines;
+            for (auto& line : lv1screen::recogniseLines (*ocr, frame, box))
+                lines.add (juce::String (line.c_str()));
+            return lines.joinIntoString (" ").trim();
+        }
+
+        // The readout's face draws its zero with a mark inside, which the recognizer may take
+        // for a 6 or an 8: those three are told apart by neither side.
+        static juce::String withoutZeroDoubt (const juce::String& text)
+        {
+            return text.removeCharacters (" ").replaceCharacters ("68", "00");
+        }
+
+        bool showsGain (const juce::String& expected) const
+        {
+            return withoutZeroDoubt (read ({ 90, 64, 77, 24 })) == withoutZeroDoubt (expected);
+        }
+
+        juce::String gainText() const    { return read ({ 90, 64, 77, 24 }); }
+        juce::String channelName() const { return read ({ 46, 3, 56, 16 }); }
+
+        void click (int x, int y) { h.clickScreen (at (x, y)); h.settle (150); }
+    };
+
+    bool near (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) < 24 && std::abs (a.getGreen() - b.getGreen()) < 24
+               && std::abs (a.getBlue() - b.getBlue()) < 24;
+    }
+
+    struct ProgramEndToEndTest : ::testing::Test
+    {
+        WindowHarness h;
+        juce::TemporaryFile publicFolder { "public" };
+        juce::File fakeTools;
+        ConsoleEmulator* x32 = nullptr;
+        ConsoleEmulator* xr18 = nullptr;
+
+        void SetUp() override
+        {
+            ASSERT_FALSE (WindowHarness::displayName().isEmpty());
+
+            x32 = &h.addConsole (71, ConsoleEmulator::Family::x32, "X32");
+            xr18 = &h.addConsole (72, ConsoleEmulator::Family::xair, "XR18");
+            // Channel 12 of console 1 is fed by local headamp 11.
+            x32->setValue ("/headamp/011/gain", Value::floating (0.5f));
+            x32->setValue ("/headamp/011/phantom", Value::integer (1));
+            x32->setValue ("/ch/12/preamp/invert", Value::integer (1));
+
+            h.writeSettings ("console.txt", WindowHarness::consoleFile (x32->address(), true, xr18->address(), true));
+            h.removeSettings ("lv1_screen.txt");   // following is on by default
+
+            h.site().setHandler ([] (const testsupport::HttpTestServer::Request& r)
+            {
+                testsupport::HttpTestServer::Response response;
+                if (r.target.rfind ("/version.json", 0) == 0)
+                {
+                    response.body = R"({"version":"9.9.9","url":"http://127.0.0.1:9/download","notes":"Faster."})";
+                    response.headers = { { "Content-Type", "application/json" } };
+                }
+                return response;
+            });
+            h.site().start();
+
+            // LV1's session under PUBLIC, as LV1 keeps it.
+            auto sessions = publicFolder.getFile().getChildFile ("Waves Audio/eMotion/Sessions");
+            ASSERT_TRUE (sessions.createDirectory());
+            testsupport::writeSessionDatabase (sessions.getChildFile ("CurrentLV1.dat"),
+                                               { { 2, "Kick" }, { 11, "Tom" } });
+
+            // Whatever the program would hand to a browser or mail program is recorded instead.
+            fakeTools = publicFolder.getFile().getChildFile ("bin");
+            ASSERT_TRUE (fakeTools.createDirectory());
+            auto opener = fakeTools.getChildFile ("xdg-open");
+            ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n"));
+            ASSERT_TRUE (opener.setExecutePermission (true));
+        }
+
+        std::map<std::string, std::string> environment() const
+        {
+            const char* path = std::getenv ("PATH");
+            return { { "OMP_THREAD_LIMIT", "1" },
+                     { "PUBLIC", publicFolder.getFile().getFullPathName().toStdString() },
+                     { "PATH", fakeTools.getFullPathName().toStdString() + ":" + (path != nullptr ? path : "/usr/bin:/bin") } };
+        }
+
+        bool waitForWindow (RunningProgram& program, int timeoutMs = 15000)
+        {
+            return h.waitUntil ([&] { return programWindow() != 0 || program.hasFinished(); }, timeoutMs) && programWindow() != 0;
+        }
+
+        int versionRequests() const
+        {
+            int n = 0;
+            for (auto& r : h.site().requests())
+                n += r.target.rfind ("/version.json", 0) == 0;
+            return n;
+        }
+    };
+}
+
+TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack)
+{
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Show", lv1Selecting (3, "Kick"), 0, 300);
+
+    RunningProgram program (testsupport::tembraProgram(), {}, environment());
+    ProgramOnScreen screen { h };
+
+    // 1. The window opens at its default place, on top; both consoles connect.
+    ASSERT_TRUE (waitForWindow (program)) << program.wait (0).output;
+    EXPECT_EQ (h.screenBoundsOf (screen.window()), juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164));
+    EXPECT_TRUE (h.isAboveState (screen.window()));
+
+    // 5 (it comes 1500 ms after the start). The update box appears once; Later closes it.
+    ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith (juce::String::fromUTF8 ("Hay una versi\xc3\xb3n nueva de Tembra: 9.9.9")) != 0; }, 10000))
+        << versionRequests() << " " << h.site().requests().size() << " " << program.wait (0).output;
+    h.pressKey (XK_Escape);
+    ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Hay una") == 0; }, 5000));
+    EXPECT_EQ (versionRequests(), 1);
+
+    ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/config/userrout/out/48") > 0
+                                           && xr18->countReceived ("/ch/16/config/name") > 0; }, 10000));
+    // The console dot turns green only when both consoles answer.
+    EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (110, 17), juce::Colour (0xff4cb26b)); }, 5000))
+        << screen.pixel (110, 17).toDisplayString (false);
+
+    // 2. Channel 12 selected in LV1: the strip asks console 1 and shows its answers.
+    lv1.show (lv1Selecting (12, "Tom"));
+    ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/ch/12/preamp/invert") > 0; }, 10000));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain ("+24.0"); }, 5000)) << screen.gainText();
+
+    EXPECT_TRUE (near (screen.pixel (18, 135), juce::Colour (0xff8cc2f5))) << "PHASE on";
+    EXPECT_TRUE (near (screen.pixel (100, 135), juce::Colour (0xffd9443f))) << "48V on";
+    EXPECT_EQ (screen.channelName(), "Tom");
+    // The LV1 dot: following and seeing LV1.
+    EXPECT_TRUE (near (screen.pixel (119, 17), juce::Colour (0xff4cb26b))) << screen.pixel (119, 17).toDisplayString (false);
+
+    // 3. The knob dragged up raises the console's gain; the readout shows what the console holds.
+    const auto before = x32->countReceived ("/headamp/011/gain");
+    h.moveToScreen (screen.at (45, 78));
+    h.press();
+    for (int step = 1; step <= 10; ++step)
+        h.moveToScreen (screen.at (45, 78 - step * 8));
+    h.release();
+    ASSERT_TRUE (h.waitUntil ([&] { return floatAt (*x32, "/headamp/011/gain") > 0.52f; }, 3000))
+        << x32->countReceived ("/headamp/011/gain") - before << " " << floatAt (*x32, "/headamp/011/gain");
+    EXPECT_GT (x32->countReceived ("/headamp/011/gain"), before + 3);
+    h.pump (800);   // the value asked again after the last set
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain (decibels (floatAt (*x32, "/headamp/011/gain"))); }, 3000))
+        << screen.gainText() << " / " << decibels (floatAt (*x32, "/headamp/011/gain"));
+
+    screen.click (47, 135);   // PHASE
+    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/ch/12/preamp/invert") == 0; }, 3000));
+    screen.click (129, 135);  // 48V
+    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/headamp/011/phantom") == 0; }, 3000));
+    EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (18, 135), juce::Colour (0xff3a3e45))
+                                           && near (screen.pixel (100, 135), juce::Colour (0xff3a3e45)); }, 3000));
+
+    // A change made at the console moves the knob.
+    x32->setValue ("/headamp/011/gain", Value::floating (0.25f));
+    x32->pushValue ("/headamp/011/gain", Value::floating (0.25f));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain ("+6.0"); }, 3000)) << screen.gainText();
+
+    // 4. The wheel over the channel goes past 32 to 33, on console 2.
+    scrollAt (h, screen.at (60, 17), -21);
+    EXPECT_TRUE (h.waitUntil ([&] { return xr18->countReceived ("/headamp/01/gain") > 1; }, 3000));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "33"; }, 3000)) << screen.read ({ 8, 5, 32, 24 });
+    scrollAt (h, screen.at (60, 17), 21);
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "12"; }, 3000));
+
+    // 6. The settings page: a custom name for channel 12, a routing change, the language.
+    screen.click (137, 17);   // the gear
+    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 400; }, 3000));
+    const auto page = h.screenBoundsOf (screen.window());
+    EXPECT_EQ (page, juce::Rectangle<int> (1920 - 400, 16, 400, 620));
+    const int W = page.getWidth() - 8;
+    const int tabWidth = (W - 12) / 4;
+    auto tab = [&] (int index) { screen.click (6 + index * tabWidth + tabWidth / 2, 57 + 16); };
+    // Widgets of the page: the viewport starts at (1, 89) of the component.
+    auto onPage = [] (int x, int y) { return juce::Point<int> (1 + x, 89 + y); };
+
+    tab (1);
+    {
+        // The channel list, then channel 12 chosen with the keys (it starts on channel 1).
+        const auto combo = onPage (140, 107);
+        screen.click (combo.x, combo.y);
+        for (int i = 0; i < 11; ++i)
+            h.pressKey (XK_Down);
+        h.pressKey (XK_Return);
+        h.settle (200);
+
+        const auto editor = onPage (140, 145);
+        screen.click (editor.x, editor.y);
+        h.typeText ("Voz");
+        h.pressKey (XK_Return);
+        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("channel_names.txt").contains ("12=Voz"); }, 3000))
+            << h.readSettings ("channel_names.txt");
+    }
+
+    tab (2);
+    {
+        // Block 1-8 from Local 9-16: the box asks first; Return is its first button, Change.
+        const auto combo = onPage (240, 159);
+        screen.click (combo.x, combo.y);
+        h.pressKey (XK_Down);
+        h.pressKey (XK_Return);
+        ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Cambiar ruteo") != 0; }, 3000));
+        EXPECT_EQ (intAt (*x32, "/config/routing/CARD/1-8"), 0) << "nothing before the answer";
+        h.pressKey (XK_Return);
+        EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/config/routing/CARD/1-8") == 1
+                                               && intAt (*x32, "/config/routing/IN/1-8") == 1; }, 3000));
+    }
+
+    tab (0);
+    {
+        // Window card: the language list at the right of its second row.
+        const auto combo = onPage (288, 500);
+        screen.click (combo.x, combo.y);
+        h.pressKey (XK_Down);
+        h.pressKey (XK_Return);
+        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("language.txt") == "en"; }, 3000));
+        // The window comes back in English, on the settings page.
+        EXPECT_TRUE (h.waitUntil ([&] { return screen.window() != 0 && screen.read ({ 10, 0, 316, 34 }).contains ("Settings"); }, 8000))
+            << screen.read ({ 10, 0, 316, 34 });
+    }
+
+    // The rebuilt window checks again, and says nothing of a version it already announced.
+    EXPECT_TRUE (h.waitUntil ([&] { return versionRequests() == 2; }, 5000));
+    h.pump (500);
+    EXPECT_EQ (windowNameStartingWith ("A new Tembra version"), 0u);
+
+    // 7. Back to the compact face, moved, closed by the window manager.
+    screen.click (W - 6 - 22 - 22 + 11, 17);   // the gear in the settings face
+    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 184; }, 3000));
+    EXPECT_EQ (screen.channelName(), "Voz");
+    h.moveWindow (screen.window(), { 600, 200 });
+    h.pump (300);
+    h.requestClose (screen.window());
+    const auto result = program.wait (10000);
+    EXPECT_FALSE (result.timedOut);
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+
+    EXPECT_EQ (h.readSettings ("window_pos.txt"), "600,200");
+    EXPECT_EQ (h.readSettings ("language.txt"), "en");
+    EXPECT_EQ (h.readSettings ("lv1_screen.txt"), "1\r\n");
+    EXPECT_EQ (h.readSettings ("channel_names.txt"), "12=Voz\r\n");
+    const auto console = h.readSettings ("console.txt");
+    EXPECT_TRUE (console.contains ("ip=" + x32->address() + "\r\n")) << console;
+    EXPECT_TRUE (console.contains ("ip2=" + xr18->address() + "\r\n")) << console;
+    EXPECT_TRUE (console.contains ("second=1\r\n")) << console;
+    EXPECT_TRUE (h.readSettings ("usage.txt").contains ("update-shown=9.9.9")) << h.readSettings ("usage.txt");
+    EXPECT_FALSE (fakeTools.getChildFile ("opened.txt").exists()) << "nothing was opened";
+
+    // A second start: where it was, both consoles again, the name and the language kept.
+    const auto x32Clients = x32->countReceived ("/xremote");
+    RunningProgram again (testsupport::tembraProgram(), {}, environment());
+    ASSERT_TRUE (waitForWindow (again)) << again.wait (0).output;
+    EXPECT_EQ (h.screenBoundsOf (screen.window()), juce::Rectangle<int> (600, 200, 184, 164));
+    EXPECT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/xremote") > x32Clients && xr18->countReceived ("/ch/16/config/name") > 1; }, 10000));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.channelName() == "Voz"; }, 10000)) << screen.channelName();
+    screen.click (137, 17);
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 10, 0, 316, 34 }).contains ("Settings"); }, 5000));
+
+    h.requestClose (screen.window());
+    EXPECT_EQ (again.wait (10000).exitCode, 0);
+}
+
