@@ -687,9 +687,13 @@ TEST_F (SecondConsoleTests, OnAgainConnectsASavedConsoleTwoThatIsNotWorking)
     auto p = h.probe();
 
     EXPECT_FALSE (p.console (1).connected);
-    p.secondConsoleSwitch().triggerClick();
-    ASSERT_TRUE (h.waitUntil ([&] { return p.useSecondConsole(); }, 1000));
+
+    // The click's handler itself, so that the status is seen before the console answers.
+    p.secondConsoleSwitch().setToggleState (true, juce::dontSendNotification);
+    p.secondConsoleSwitchClicked();
+    EXPECT_TRUE (p.useSecondConsole());
     EXPECT_EQ (p.console2Status(), "Conectando a " + two.address() + "...");
+    EXPECT_EQ (p.console (1).consoleIp, two.address());
     ASSERT_TRUE (h.waitUntil ([&] { return works (p, 1); }));
 }
 
