@@ -14,10 +14,10 @@ bash scripts/build.sh build
 echo "== tests"
 bash scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
-echo "== sanitizer build of the console tests (the search tests included, in their namespaces)"
-TEMBRA_TARGETS="tembra_console_tests tembra_console_search_tests" bash scripts/build.sh build-asan -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
+echo "== sanitizer build of the console tests (the search tests included, in their namespaces) and of the window's teardown"
+TEMBRA_TARGETS="tembra_console_tests tembra_console_search_tests tembra_window_teardown_tests" bash scripts/build.sh build-asan -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L console
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L 'console|window-teardown'
 
 echo "== fuzzing the console reply decoder (clang, libFuzzer, about a minute)"
 CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_reply_fuzzer bash scripts/build.sh build-fuzz \

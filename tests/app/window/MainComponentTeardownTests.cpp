@@ -121,7 +121,10 @@ TEST_F (MainComponentTeardownTests, WithEverythingInFlight)
     p.searchConsoles (false);                         // a search, about 1.5 s
     ASSERT_TRUE (p.console (0).discovering.load());
 
-    // A new selection and console pushes reach the message thread's queue, undelivered.
+    // A new selection and console pushes reach the message thread's queue, undelivered. The
+    // emulator's socket is written by one thread at a time: its answers to the queries of the
+    // last selection are in before the pushes start.
+    h.pump (500);
     lv1.show (lv1Showing ("Kick"));
     for (int i = 0; i < 20; ++i)
     {
@@ -161,7 +164,7 @@ TEST_F (MainComponentTeardownTests, RightAfterConstructionAgainAndAgain)
         SCOPED_TRACE (round);
         h.removeSettings ("usage.txt");
         h.createComponent();
-        two.pushValue ("/headamp/000/gain", Value::floating (0.25f));
+        sleepWithoutPumping (100);   // console 2's answers to the connection wait in the queue
         h.destroy();
     }
 
@@ -182,6 +185,7 @@ TEST_F (MainComponentTeardownTests, TheWindowWithItsPageOpenAndWorkInFlight)
 
     p.c.setSettingsOpen (true);
     p.startupTasks();
+    h.pump (500);   // the connection's own queries answered: the emulator writes from one thread at a time
     one.pushValue ("/headamp/000/gain", Value::floating (0.5f));
     sleepWithoutPumping (200);
 
