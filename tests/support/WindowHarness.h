@@ -86,9 +86,18 @@
 // reads what the X server shows there (XGetImage of the root: other windows included).
 //
 // The X side of the window: windowHandle(), windowName(), isAboveState() (_NET_WM_STATE_ABOVE),
+// hasWmState (any _NET_WM_STATE atom), screenBoundsOf (the geometry the X server has),
 // isStackedAbove (a, b) (frames in the root's stacking order), openOtherWindow (an ordinary
 // mapped window, e.g. one standing in for LV1), requestClose() (the window manager's close, as
-// a user's Alt+F4 would ask for it: _NET_CLOSE_WINDOW to openbox, which sends WM_DELETE_WINDOW).
+// a user's Alt+F4 would ask for it: _NET_CLOSE_WINDOW to openbox, which sends WM_DELETE_WINDOW),
+// moveWindow (as another program asks the window manager), windowProcessId (_NET_WM_PID).
+// JUCE makes a new X window each time always-on-top changes on X11: ask windowHandle() again.
+// topLevelWindowsNamed ("Tembra") finds the built program's window (tests/support/ProgramRunner.h
+// runs it with this process's DISPLAY, HOME and TEMBRA_SITE).
+//
+// Console emulators: an emulator's socket must not be written by two threads at once (JUCE's
+// DatagramSocket::write is not thread-safe): push values only while the link is not waiting for
+// answers (after a pump once its queries were answered), never right after a connection starts.
 namespace testsupport
 {
     class WindowHarness
