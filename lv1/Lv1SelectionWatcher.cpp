@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+
 namespace
 {
     const juce::uint32 sessionCheckIntervalMs = 2000;
@@ -121,22 +123,62 @@ void Lv1SelectionWatcher::deliverStatus (const juce::String& text, bool isError)
 //==============================================================================
 juce::uint64 Lv1SelectionWatcher::frameHash (const lv1screen::Frame& frame)
 {
-    juce::uint64 h = 0x14650FB0739D0383ull;
+    // Every second row, eight bytes at a time in four independent lanes; the fourth byte of a
+    // pixel is not part of the picture and is left out.
+    constexpr juce::uint64 prime = 0x100000001B3ull;
+    constexpr juce::uint64 colourBytes = 0x00ffffff00ffffffull;
+    juce::uint64 lanes[4] { 0x14650FB0739D0383ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull };
+
     const auto rowBytes = (size_t) frame.width * 4;
+    const auto words = rowBytes / 8;
 
     for (int y = 0; y < frame.height; y += 2)
     {
-        const auto* p = frame.pixels.data() + (size_t) y * rowBytes;
+        const auto* row = frame.pixels.data() + (size_t) y * rowBytes;
+        size_t i = 0;
 
-        for (int x = 0; x < frame.width; x += 2, p += 8)
+        for (; i + 4 <= words; i += 4)
         {
-            h = (h ^ p[0]) * 0x100000001B3ull;
-            h = (h ^ p[1]) * 0x100000001B3ull;
-            h = (h ^ p[2]) * 0x100000001B3ull;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                juce::uint64 w;
+                std::memcpy (&w, row + (i + (size_t) lane) * 8, 8);
+                lanes[lane] = (lanes[lane] ^ (w & colourBytes)) * prime;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        }
+
+        for (; i < words; ++i)
+        {
+            juce::uint64 w;
+            std::memcpy (&w, row + i * 8, 8);
+            lanes[0] = (lanes[0] ^ (w & colourBytes)) * prime;
+        }
+
+        if ((rowBytes % 8) != 0)
+        {
+            juce::uint32 w;
+            std::memcpy (&w, row + words * 8, 4);
+            lanes[1] = (lanes[1] ^ (w & 0x00ffffffu)) * prime;
         }
     }
 
-    return h;
+    return lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
+}
+
+std::shared_ptr<lv1screen::Frame> Lv1SelectionWatcher::takeFrame (RunState& state)
+{
+    for (auto it = state.spareFrames.begin(); it != state.spareFrames.end(); ++it)
+    {
+        if (it->use_count() == 1)
+        {
+            auto frame = std::move (*it);
+            state.spareFrames.erase (it);
+            return frame;
+        }
+    }
+
+    return std::make_shared<lv1screen::Frame>();
 }
 
 void Lv1SelectionWatcher::checkSession()
@@ -196,7 +238,8 @@ int Lv1SelectionWatcher::runPass (RunState& state)
 
     for (auto& screen : state.screens)
     {
-        auto frame = std::make_shared<lv1screen::Frame>();
+        auto frame = takeFrame (state);
+        *frame = lv1screen::Frame { 0, 0, std::move (frame->pixels) };
         const int result = lv1screen::captureWindow (*frame, screen.secondScreen);
 
         if (screen.secondScreen == 0)
@@ -207,6 +250,8 @@ int Lv1SelectionWatcher::runPass (RunState& state)
             screen.lastFrameHash = 0;
             screen.detection = {};
             screen.reading = {};
+            if (state.spareFrames.size() < 3)
+                state.spareFrames.push_back (std::move (frame));
             continue;
         }
 
@@ -221,6 +266,9 @@ int Lv1SelectionWatcher::runPass (RunState& state)
             if (threadShouldExit())
                 return 0;
         }
+
+        if (keptFrame != nullptr)
+            state.spareFrames.push_back (std::move (keptFrame));
 
         kept = &screen;
         keptFrame = std::move (frame);
@@ -240,11 +288,16 @@ int Lv1SelectionWatcher::runPass (RunState& state)
     }
 
     lv1Visible = true;
+    std::shared_ptr<lv1screen::Frame> previous;
     {
         const juce::ScopedLock sl (lock);
+        previous = std::move (latestFrame);
         latestFrame = std::move (keptFrame);
         lastReading = kept->reading;
     }
+
+    if (previous != nullptr && state.spareFrames.size() < 3)
+        state.spareFrames.push_back (std::move (previous));
 
     const auto& detection = kept->detection;
 

@@ -145,7 +145,14 @@ private:
         ScreenState screens[2] { { 1, 0, {}, {} }, { 0, 0, {}, {} } };
         int previousChannel = 0;
         int reportedChannel = 0;
+
+        // Frames whose pixel buffers are used again, so a pass copies into memory it already
+        // has instead of asking the system for megabytes of fresh pages every time.
+        std::vector<std::shared_ptr<lv1screen::Frame>> spareFrames;
     };
+
+    // Watcher thread: a frame nobody else holds, its buffer kept from an earlier pass.
+    static std::shared_ptr<lv1screen::Frame> takeFrame (RunState& state);
 
     void run() override;
 

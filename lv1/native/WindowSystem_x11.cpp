@@ -7,7 +7,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -299,6 +303,29 @@ namespace lv1screen
 
                 const int errorsBefore = threadErrors;
                 const Pixmap pixmap = XCompositeNameWindowPixmap (display, id);
+
+                // Through shared memory when the server offers it: the window's pixels then
+                // never travel through the X connection, which is most of a capture's cost.
+                if (auto* shared = sharedImageFor (attributes.visual, attributes.depth, width, height))
+                {
+                    const bool got = XShmGetImage (display, pixmap, shared, border, border, AllPlanes) != 0;
+                    XFreePixmap (display, pixmap);
+                    XSync (display, False);
+
+                    if (got && threadErrors == errorsBefore)
+                    {
+                        pixels.resize ((size_t) width * (size_t) height * 4);
+                        copyImage (*shared, attributes.visual, pixels.data(), width, 0, 0);
+                        return true;
+                    }
+
+                    // A server that refuses the segment after all: plain requests from now on.
+                    dropSharedImage();
+                    sharedMemoryRefused = true;
+                    forget (id);
+                    return false;
+                }
+
                 ImagePtr image (XGetImage (display, pixmap, border, border, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap));
                 XFreePixmap (display, pixmap);
                 XSync (display, False);
@@ -400,13 +427,93 @@ namespace lv1screen
                 hasComposite = XCompositeQueryExtension (display, &eventBase, &errorBase) != 0
                                  && XCompositeQueryVersion (display, &major, &minor) != 0
                                  && (major > 0 || minor >= 2);
+                hasSharedMemory = XShmQueryExtension (display) != 0;
+                sharedMemoryRefused = false;
                 return true;
+            }
+
+            // One shared-memory image of the last size asked for, made again when the size,
+            // visual or depth changes; null when the server has no MIT-SHM or refused it. The
+            // segment is private to this user and marked for removal as soon as the server has
+            // attached it, so it goes away with this process whatever happens.
+            XImage* sharedImageFor (Visual* visual, int depth, int width, int height)
+            {
+                if (! hasSharedMemory || sharedMemoryRefused || visual == nullptr)
+                    return nullptr;
+
+                if (sharedImage != nullptr && sharedVisual == visual && sharedImage->depth == depth
+                    && sharedImage->width == width && sharedImage->height == height)
+                    return sharedImage;
+
+                dropSharedImage();
+
+                auto* image = XShmCreateImage (display, visual, (unsigned) depth, ZPixmap, nullptr, &sharedInfo,
+                                               (unsigned) width, (unsigned) height);
+                if (image == nullptr)
+                    return nullptr;
+
+                const auto bytes = (size_t) image->bytes_per_line * (size_t) image->height;
+                sharedInfo.shmid = shmget (IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+                if (sharedInfo.shmid < 0)
+                {
+                    XDestroyImage (image);
+                    return nullptr;
+                }
+
+                sharedInfo.shmaddr = image->data = static_cast<char*> (shmat (sharedInfo.shmid, nullptr, 0));
+                sharedInfo.readOnly = False;
+                if (sharedInfo.shmaddr == reinterpret_cast<char*> (-1))
+                {
+                    shmctl (sharedInfo.shmid, IPC_RMID, nullptr);
+                    image->data = nullptr;
+                    XDestroyImage (image);
+                    return nullptr;
+                }
+
+                const int errorsBefore = threadErrors;
+                const bool attached = XShmAttach (display, &sharedInfo) != 0;
+                XSync (display, False);
+                shmctl (sharedInfo.shmid, IPC_RMID, nullptr);
+
+                if (! attached || threadErrors != errorsBefore)
+                {
+                    // Another host, or a server in another namespace: it cannot see our memory.
+                    shmdt (sharedInfo.shmaddr);
+                    image->data = nullptr;
+                    XDestroyImage (image);
+                    sharedMemoryRefused = true;
+                    return nullptr;
+                }
+
+                sharedImage = image;
+                sharedVisual = visual;
+                return sharedImage;
+            }
+
+            void dropSharedImage()
+            {
+                if (sharedImage == nullptr)
+                    return;
+
+                if (display != nullptr && ! ioFailed.load())
+                {
+                    XShmDetach (display, &sharedInfo);
+                    XSync (display, False);
+                }
+
+                shmdt (sharedInfo.shmaddr);
+                sharedImage->data = nullptr;
+                XDestroyImage (sharedImage);
+                sharedImage = nullptr;
+                sharedVisual = nullptr;
             }
 
             void close()
             {
                 if (display == nullptr)
                     return;
+
+                dropSharedImage();
 
                 // Closing the connection also ends every redirection it made.
                 if (! ioFailed.load())
@@ -549,6 +656,10 @@ namespace lv1screen
             Window root = 0;
             Atoms atoms;
             bool hasComposite = false;
+            bool hasSharedMemory = false, sharedMemoryRefused = false;
+            XShmSegmentInfo sharedInfo {};
+            XImage* sharedImage = nullptr;
+            Visual* sharedVisual = nullptr;
             std::atomic<bool> ioFailed { false };
             std::unordered_set<Window> redirected;
         };
