@@ -31,7 +31,6 @@ using Value = ConsoleEmulator::Value;
 
 namespace
 {
-    juce::String three (int n) { return juce::String (n).paddedLeft ('0', 3); }
     juce::String two (int n)   { return juce::String (n).paddedLeft ('0', 2); }
 
     // An LV1 main window whose Channel view names the selected channel.
@@ -136,10 +135,10 @@ namespace
         return -1;
     }
 
-    // User plus system CPU time of a process, in seconds.
-    double cpuSeconds (int pid)
+    // User plus system CPU time of a process (or of one of its threads: "pid/task/tid"), in seconds.
+    double cpuSeconds (const std::string& pid)
     {
-        std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+        std::ifstream stat ("/proc/" + pid + "/stat");
         std::string all ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
         const auto close = all.rfind (')');
         if (close == std::string::npos)
@@ -443,3 +442,144 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     EXPECT_EQ (again.wait (10000).exitCode, 0);
 }
 
+
+namespace
+{
+    // A full-screen LV1 mixer with its meters moving: the base frame with bars redrawn in each
+    // strip's lower part.
+    juce::Image lv1WithMeters (const juce::Image& base, const testsupport::Lv1Look& look, juce::Random& random)
+    {
+        auto image = base.createCopy();
+        juce::Graphics g (image);
+        for (int strip = 0; strip < testsupport::stripCount (look); ++strip)
+        {
+            const int x = testsupport::stripLeft (look, strip) + testsupport::stripWidth (look) - 12;
+            const int top = look.height * 55 / 100, bottom = look.height * 85 / 100;
+            const int level = top + random.nextInt (juce::jmax (1, bottom - top));
+            g.setColour (juce::Colour (0xff202226));
+            g.fillRect (x, top, 6, bottom - top);
+            g.setColour (juce::Colour (0xff4cb26b));
+            g.fillRect (x, level, 6, bottom - level);
+        }
+        return image;
+    }
+
+    double cpuSeconds (int pid) { return cpuSeconds (std::to_string (pid)); }
+
+    // Each thread's CPU time, by thread id, with its name.
+    std::map<std::string, std::pair<std::string, double>> threadTimes (int pid)
+    {
+        std::map<std::string, std::pair<std::string, double>> times;
+        for (auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto id = task.getFileName().toStdString();
+            times[id] = { task.getChildFile ("comm").loadFileAsString().trim().toStdString(),
+                          cpuSeconds (std::to_string (pid) + "/task/" + id) };
+        }
+        return times;
+    }
+
+    void printThreadShares (const char* what, const std::map<std::string, std::pair<std::string, double>>& before,
+                            const std::map<std::string, std::pair<std::string, double>>& after, double seconds)
+    {
+        for (auto& [id, named] : after)
+        {
+            const auto it = before.find (id);
+            const double used = named.second - (it != before.end() ? it->second.second : 0.0);
+            if (used > 0.0)
+                std::cout << "[ figure ]   " << what << ", thread " << named.first << " (" << id << "): "
+                          << juce::String (used / seconds * 100.0, 2) << " %" << std::endl;
+        }
+    }
+
+    double percentile (std::vector<double> v, double p)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0.0 : v[(size_t) juce::jlimit (0, (int) v.size() - 1, (int) std::ceil (p * (double) v.size()) - 1)];
+    }
+}
+
+// The figures of the whole program, measured as a user runs it: memory and CPU while following a
+// 1920 x 1080 LV1 with moving meters and both consoles connected, CPU while idle without LV1, and
+// the time from a selection in LV1 to the strip asking the console for that channel.
+TEST_F (ProgramEndToEndTest, FiguresOfTheRunningProgram)
+{
+    testsupport::Lv1Look look;
+    look.width = 1920;
+    look.height = 1080;
+    look.fontName = "Liberation Sans";
+    look.channelViewLine = "CHANNEL 3: Kick";
+    const auto base = testsupport::renderLv1Image (look);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Show", base, 0, 0);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    RunningProgram program (testsupport::tembraProgram(), {}, environment());
+    ASSERT_TRUE (waitForWindow (program)) << program.wait (0).output;
+    const auto mappedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    const int pid = h.windowProcessId (programWindow());
+    ASSERT_GT (pid, 0);
+
+    ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Hay una") != 0; }, 10000));
+    h.pressKey (XK_Escape);
+    ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/config/userrout/out/48") > 0
+                                           && xr18->countReceived ("/ch/16/config/name") > 0
+                                           && x32->countReceived ("/ch/03/preamp/invert") > 0; }, 15000));
+
+    // LV1 selection to the strip: each change is drawn, then timed until the console is asked.
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i)
+    {
+        const int channel = 5 + i;
+        look.channelViewLine = "CHANNEL " + juce::String (channel) + ": Ch";
+        const auto asked = x32->countReceived ("/ch/" + two (channel) + "/preamp/invert");
+        lv1.show (testsupport::renderLv1Image (look));
+        const auto shown = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/ch/" + two (channel) + "/preamp/invert") > asked; }, 5000))
+            << channel;
+        latencies.push_back (juce::Time::getMillisecondCounterHiRes() - shown);
+    }
+
+    // Following with the meters moving, ten frames a second.
+    look.channelViewLine = "CHANNEL 24: Ch";
+    const auto following = testsupport::renderLv1Image (look);
+    juce::Random random (3);
+    const auto threadsBefore = threadTimes (pid);
+    const double cpuBefore = cpuSeconds (pid);
+    const double wallBefore = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() - wallBefore < 10000.0)
+    {
+        lv1.show (lv1WithMeters (following, look, random));
+        h.pump (100);
+    }
+    const double followingShare = (cpuSeconds (pid) - cpuBefore) / ((juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0);
+    const long followingKb = residentKb (pid);
+    printThreadShares ("following", threadsBefore, threadTimes (pid), (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0);
+
+    // Idle: LV1 closed, both consoles still connected.
+    lv1.setOpen (false);
+    h.pump (1500);
+    const auto idleThreadsBefore = threadTimes (pid);
+    const double idleCpuBefore = cpuSeconds (pid);
+    const double idleWallBefore = juce::Time::getMillisecondCounterHiRes();
+    h.pump (10000);
+    const double idleShare = (cpuSeconds (pid) - idleCpuBefore) / ((juce::Time::getMillisecondCounterHiRes() - idleWallBefore) / 1000.0);
+    printThreadShares ("idle", idleThreadsBefore, threadTimes (pid), (juce::Time::getMillisecondCounterHiRes() - idleWallBefore) / 1000.0);
+
+    const auto p50 = percentile (latencies, 0.5), p95 = percentile (latencies, 0.95);
+    std::cout << "[ figure ] start to window mapped: " << juce::roundToInt (mappedMs) << " ms\n"
+              << "[ figure ] resident memory while following, both consoles connected: " << followingKb / 1024 << " MB\n"
+              << "[ figure ] CPU while following 1920 x 1080 with moving meters: " << juce::String (followingShare * 100.0, 2) << " % of one core\n"
+              << "[ figure ] CPU while idle without LV1: " << juce::String (idleShare * 100.0, 2) << " % of one core\n"
+              << "[ figure ] LV1 selection to the console asked: p50 " << juce::roundToInt (p50) << " ms, p95 "
+              << juce::roundToInt (p95) << " ms" << std::endl;
+
+    // Bounds well above the targets (under 150 MB, 5 %, 0.5 %, 450 / 600 ms), so that a loaded
+    // machine does not fail the run while a real regression still does.
+    EXPECT_LT (followingKb, 300 * 1024);
+    EXPECT_LT (followingShare, 0.25);
+    EXPECT_LT (idleShare, 0.05);
+    EXPECT_LT (p50, 1500.0);
+
+    h.requestClose (programWindow());
+    EXPECT_EQ (program.wait (10000).exitCode, 0);
+}
