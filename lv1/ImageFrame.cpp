@@ -126,7 +126,7 @@ namespace lv1screen
             static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
             if (got == 8 && std::memcmp (head, pngSignature, 8) == 0)
                 return PictureFormat::png;
-            if (got >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
+            if (got >= 2 && head[0] == 0xff && head[1] == 0xd8)
                 return PictureFormat::jpeg;
             if (got >= 6 && (std::memcmp (head, "GIF87a", 6) == 0 || std::memcmp (head, "GIF89a", 6) == 0))
                 return PictureFormat::gif;
