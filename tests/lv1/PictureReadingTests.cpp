@@ -152,6 +152,27 @@ namespace
             }
     }
 
+   #ifdef TEMBRA_PICTURE_CORPUS
+    // The fuzzer's seeds (tests/lv1/fuzz-corpus, by its path in the source tree) stay real
+    // pictures, each read as JUCE reads it.
+    TEST (PictureReadingTests, TheFuzzCorpusHoldsRealPictures)
+    {
+        const auto files = juce::File (TEMBRA_PICTURE_CORPUS).findChildFiles (juce::File::findFiles, false);
+        ASSERT_GE (files.size(), 14);
+
+        for (const auto& file : files)
+        {
+            lv1screen::Frame frame;
+            EXPECT_TRUE (lv1screen::frameFromFile (file, frame)) << file.getFileName();
+
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            const auto juce = juceReading (bytes);
+            EXPECT_TRUE (frame.pixels == juce.pixels) << file.getFileName() << ": " << firstDifference (frame, juce);
+        }
+    }
+   #endif
+
     //==============================================================================
     // The same table as the program's suite, in this process (and so under Wine as well).
     TEST (PictureReadingTests, DamagedPicturesAreRefusedOrReadInPart)
