@@ -139,6 +139,7 @@ namespace lv1screen
             if (! in.setPosition (0))
                 return false;
 
+            // By the file's own signature, whatever its name says.
             const auto format = formatOf (in);
             if (! in.setPosition (0))
                 return false;
@@ -169,14 +170,16 @@ namespace lv1screen
     {
         frame = Frame();
 
+        const auto limit = juce::jmin (maxPixels, maxImagePixels);
+
         // The header's size first: nothing is allocated for a picture that could not be held.
         std::uint32_t width = 0, height = 0;
         if (! in.setPosition (0) || ! readImageSize (in, width, height)
-            || width == 0 || height == 0 || (std::uint64_t) width * height > juce::jmin (maxPixels, maxImagePixels))
+            || width == 0 || height == 0 || (std::uint64_t) width * height > limit)
             return false;
 
         decoding::Picture picture;
-        if (! decodePicture (in, juce::jmin (maxPixels, maxImagePixels), picture))
+        if (! decodePicture (in, limit, picture))
             return false;
 
         const auto pixelCount = (size_t) picture.width * (size_t) picture.height;
@@ -196,14 +199,14 @@ namespace lv1screen
 
         // The colours a JUCE image of the picture gives: an image with transparency holds its
         // pixels premultiplied, so a pixel is read back by its unpremultiplied colour.
-        const auto* in8 = picture.rgba.get();
+        const auto* rgba = picture.rgba.get();
         auto* out = frame.pixels.data();
 
-        for (size_t i = 0; i < pixelCount; ++i, in8 += 4, out += 4)
+        for (size_t i = 0; i < pixelCount; ++i, rgba += 4, out += 4)
         {
             if (picture.hasAlpha)
             {
-                juce::PixelARGB argb (in8[3], in8[0], in8[1], in8[2]);
+                juce::PixelARGB argb (rgba[3], rgba[0], rgba[1], rgba[2]);
                 argb.premultiply();
                 argb.unpremultiply();
                 out[0] = argb.getBlue();
@@ -212,9 +215,9 @@ namespace lv1screen
             }
             else
             {
-                out[0] = in8[2];
-                out[1] = in8[1];
-                out[2] = in8[0];
+                out[0] = rgba[2];
+                out[1] = rgba[1];
+                out[2] = rgba[0];
             }
 
             out[3] = 255;
