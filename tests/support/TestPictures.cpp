@@ -48,9 +48,11 @@ namespace testsupport
 
         void flushNothing (png_structp) {}
 
+        // The tests' own pictures never fail to be written; should libpng refuse one, say so and stop.
         [[noreturn]] void writerFailed (png_structp, png_const_charp message)
         {
-            throw std::runtime_error (message);
+            std::fprintf (stderr, "libpng could not write a test picture: %s\n", message);
+            std::abort();
         }
 
         void writerWarning (png_structp, png_const_charp) {}
@@ -439,33 +441,24 @@ namespace testsupport
         auto* info = png_create_info_struct (png);
         png_set_write_fn (png, &out, writeToBlock, flushNothing);
 
-        try
+        png_set_IHDR (png, info, (png_uint_32) w, (png_uint_32) h, bitDepth, colourType,
+                      kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+        if (! palette.empty())
         {
-            png_set_IHDR (png, info, (png_uint_32) w, (png_uint_32) h, bitDepth, colourType,
-                          kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-
-            if (! palette.empty())
-            {
-                png_set_PLTE (png, info, palette.data(), (int) palette.size());
-                if (kind == PngKind::paletteTransparent)
-                    png_set_tRNS (png, info, paletteAlpha.data(), (int) paletteAlpha.size(), nullptr);
-            }
-
-            std::vector<png_bytep> rowPointers;
-            for (auto& row : rows)
-                rowPointers.push_back (row.data());
-
-            png_write_info (png, info);
-            png_write_image (png, rowPointers.data());
-            png_write_end (png, nullptr);
-        }
-        catch (...)
-        {
-            png_destroy_write_struct (&png, &info);
-            throw;
+            png_set_PLTE (png, info, palette.data(), (int) palette.size());
+            if (kind == PngKind::paletteTransparent)
+                png_set_tRNS (png, info, paletteAlpha.data(), (int) paletteAlpha.size(), nullptr);
         }
 
+        std::vector<png_bytep> rowPointers;
+        for (auto& row : rows)
+            rowPointers.push_back (row.data());
+
+        png_write_info (png, info);
+        png_write_image (png, rowPointers.data());
+        png_write_end (png, nullptr);
         png_destroy_write_struct (&png, &info);
 
         if (stored != nullptr)
