@@ -328,7 +328,7 @@ namespace
             const auto& c = cases[i];
             const auto image = temp.folder.getChildFile ("damaged" + juce::String ((int) i) + "."
                                                          + juce::String (c.what.substr (0, c.what.find (' '))).toLowerCase());
-            ASSERT_TRUE (image.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+            ASSERT_TRUE (testsupport::writeFile (image, c.bytes));
 
             // Pictures this small hold no column to find.
             const auto expected = c.readable

@@ -184,7 +184,7 @@ namespace
 
         for (const auto& c : damagedPictures())
         {
-            ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.what;
+            ASSERT_TRUE (writeFile (file, c.bytes)) << c.what;
 
             lv1screen::Frame frame;
             frame.width = 5;

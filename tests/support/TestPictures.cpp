@@ -833,4 +833,12 @@ namespace testsupport
 
         return cases;
     }
+
+    bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        if (bytes.getSize() == 0)
+            return file.deleteFile() && file.create().wasOk();
+
+        return file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
 }

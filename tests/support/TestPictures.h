@@ -66,4 +66,8 @@ namespace testsupport
     // (which is in the table too, readable): cuts at several lengths, flipped header and image
     // bytes, wrong checksums, broken tables.
     std::vector<DamagedPicture> damagedPictures();
+
+    // Writes the bytes as the whole file; an empty block leaves an empty file (JUCE's
+    // replaceWithData deletes the file instead).
+    bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes);
 }
