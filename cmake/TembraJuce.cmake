@@ -19,6 +19,16 @@ elseif(WIN32)
   target_include_directories(tembra_juce PRIVATE ${TEMBRA_PNG_INCLUDE_DIR} ${TEMBRA_JPEG_INCLUDE_DIR})
   target_link_libraries(tembra_juce PUBLIC ${TEMBRA_PNG_LIBRARY} ${TEMBRA_JPEG_LIBRARY} ${TEMBRA_ZLIB_LIBRARY})
 endif()
+
+# libpng and libjpeg for Tembra's own picture reading (lv1/): the same copies JUCE links.
+add_library(tembra_image_libs INTERFACE)
+if(NOT CMAKE_CROSSCOMPILING)
+  target_link_libraries(tembra_image_libs INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+elseif(WIN32)
+  target_include_directories(tembra_image_libs INTERFACE ${TEMBRA_PNG_INCLUDE_DIR} ${TEMBRA_JPEG_INCLUDE_DIR})
+  target_link_libraries(tembra_image_libs INTERFACE ${TEMBRA_PNG_LIBRARY} ${TEMBRA_JPEG_LIBRARY} ${TEMBRA_ZLIB_LIBRARY})
+endif()
+
 target_compile_definitions(tembra_juce
   PUBLIC JUCE_STANDALONE_APPLICATION=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=1
          JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 JUCE_MODAL_LOOPS_PERMITTED=1

@@ -1,6 +1,7 @@
 // Saved pictures of LV1 turned into frames, with the size checked before anything is decoded:
 // the image readers allocate the whole picture from the size its header claims.
 #include "ImageFrame.h"
+#include "PictureDecoding.h"
 
 #include <cstring>
 #include <new>
@@ -111,6 +112,126 @@ namespace lv1screen
             return true;
 
         return (std::uint64_t) width * (std::uint64_t) height <= maxImagePixels;
+    }
+
+    namespace
+    {
+        enum class PictureFormat { unknown, png, jpeg, gif };
+
+        PictureFormat formatOf (juce::InputStream& in)
+        {
+            std::uint8_t head[8] = {};
+            const auto got = in.read (head, (int) sizeof (head));
+
+            static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+            if (got == 8 && std::memcmp (head, pngSignature, 8) == 0)
+                return PictureFormat::png;
+            if (got >= 2 && head[0] == 0xff && head[1] == 0xd8)
+                return PictureFormat::jpeg;
+            if (got >= 6 && (std::memcmp (head, "GIF87a", 6) == 0 || std::memcmp (head, "GIF89a", 6) == 0))
+                return PictureFormat::gif;
+
+            return PictureFormat::unknown;
+        }
+
+        bool decodePicture (juce::InputStream& in, std::uint64_t maxPixels, decoding::Picture& picture)
+        {
+            if (! in.setPosition (0))
+                return false;
+
+            // By the file's own signature, whatever its name says.
+            const auto format = formatOf (in);
+            if (! in.setPosition (0))
+                return false;
+
+            switch (format)
+            {
+                case PictureFormat::png:  return decoding::decodePng (in, maxPixels, picture);
+                case PictureFormat::jpeg: return decoding::decodeJpeg (in, maxPixels, picture);
+                case PictureFormat::gif:  return decoding::decodeGif (in, maxPixels, picture);
+                case PictureFormat::unknown:
+                default:                  return false;
+            }
+        }
+    }
+
+    namespace decoding
+    {
+        std::unique_ptr<std::uint8_t[]> allocatePixels (int width, int height)
+        {
+            if (width <= 0 || height <= 0)
+                return {};
+
+            return std::unique_ptr<std::uint8_t[]> (new (std::nothrow) std::uint8_t[(size_t) width * (size_t) height * 4]);
+        }
+    }
+
+    bool frameFromStream (juce::InputStream& in, Frame& frame, std::uint64_t maxPixels)
+    {
+        frame = Frame();
+
+        const auto limit = juce::jmin (maxPixels, maxImagePixels);
+
+        // The header's size first: nothing is allocated for a picture that could not be held.
+        std::uint32_t width = 0, height = 0;
+        if (! in.setPosition (0) || ! readImageSize (in, width, height)
+            || width == 0 || height == 0 || (std::uint64_t) width * height > limit)
+            return false;
+
+        decoding::Picture picture;
+        if (! decodePicture (in, limit, picture))
+            return false;
+
+        const auto pixelCount = (size_t) picture.width * (size_t) picture.height;
+
+        try
+        {
+            frame.pixels.resize (pixelCount * 4);
+        }
+        catch (const std::bad_alloc&)
+        {
+            frame.pixels = {};
+            return false;
+        }
+
+        frame.width = picture.width;
+        frame.height = picture.height;
+
+        // The colours a JUCE image of the picture gives: an image with transparency holds its
+        // pixels premultiplied, so a pixel is read back by its unpremultiplied colour.
+        const auto* rgba = picture.rgba.get();
+        auto* out = frame.pixels.data();
+
+        for (size_t i = 0; i < pixelCount; ++i, rgba += 4, out += 4)
+        {
+            if (picture.hasAlpha)
+            {
+                juce::PixelARGB argb (rgba[3], rgba[0], rgba[1], rgba[2]);
+                argb.premultiply();
+                argb.unpremultiply();
+                out[0] = argb.getBlue();
+                out[1] = argb.getGreen();
+                out[2] = argb.getRed();
+            }
+            else
+            {
+                out[0] = rgba[2];
+                out[1] = rgba[1];
+                out[2] = rgba[0];
+            }
+
+            out[3] = 255;
+        }
+
+        return true;
+    }
+
+    bool frameFromFile (const juce::File& file, Frame& frame)
+    {
+        frame = Frame();
+
+        juce::FileInputStream in (file);
+        return in.openedOk() && frameFromStream (in, frame);
     }
 
     bool frameFromImage (const juce::Image& image, Frame& frame)

@@ -19,6 +19,15 @@ namespace lv1screen
     // size cannot be told from its header is left to the image reader (true).
     bool imageFitsInFrame (const juce::File& file);
 
+    // The first picture of a PNG, JPEG or GIF file (or stream, read from its start) as a frame,
+    // by the rules of frameFromImage. The size its header declares is checked against maxPixels
+    // before anything is decoded or allocated. False, with the frame left empty, when the file
+    // cannot be read or holds none of these formats, when the picture is larger, and when it is
+    // damaged: a broken header, table or checksum, image data that breaks off, a PNG or GIF cut
+    // short. A JPEG cut inside its image data is read as far as it goes, the rest grey.
+    bool frameFromFile (const juce::File& file, Frame& frame);
+    bool frameFromStream (juce::InputStream& in, Frame& frame, std::uint64_t maxPixels = maxImagePixels);
+
     // Fills the frame from the image: B, G, R of each pixel (unpremultiplied for ARGB, the value
     // three times for single-channel, black for any other format) and 255, a drawn frame at
     // position 0 with no window. False, with the frame left empty, when the image is empty or

@@ -53,16 +53,10 @@ juce::String Lv1SelectionWatcher::runImageTest (const juce::File& imageFile, con
 {
     const auto cannotOpen = "No se pudo abrir la imagen " + imageFile.getFullPathName();
 
-    // The image reader allocates whatever size the header claims; refuse a giant first.
-    if (imageFile == juce::File() || ! lv1screen::imageFitsInFrame (imageFile))
-        return cannotOpen;
-
+    // Tembra's own readers: a giant is refused by its header, a damaged file is an error.
     lv1screen::Frame frame;
-    {
-        const auto image = juce::ImageFileFormat::loadFrom (imageFile);
-        if (! image.isValid() || ! lv1screen::frameFromImage (image, frame))
-            return cannotOpen;
-    }
+    if (imageFile == juce::File() || ! lv1screen::frameFromFile (imageFile, frame))
+        return cannotOpen;
 
     juce::String report;
     ImageTestJob job { &report, &frame, &names };

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libpng-dev libjpeg-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev

@@ -34,5 +34,18 @@ else
   exit 1
 fi
 
+echo "== fuzzing the picture loading (clang, libFuzzer, about a minute)"
+CC=clang CXX=clang++ TEMBRA_TARGETS=tembra_image_fuzzer bash scripts/build.sh build-fuzz \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTEMBRA_FUZZ=ON -DTEMBRA_SANITIZE=ON -DTEMBRA_BUILD_BENCH=OFF
+rm -rf build-fuzz/image-corpus build-fuzz/image-artifacts && mkdir -p build-fuzz/image-corpus build-fuzz/image-artifacts
+if build-fuzz/tests/lv1/tembra_image_fuzzer -max_total_time=60 -print_final_stats=1 \
+     -artifact_prefix=build-fuzz/image-artifacts/ build-fuzz/image-corpus tests/lv1/fuzz-corpus \
+     > build-fuzz/image-fuzz.log 2>&1; then
+  tail -n 12 build-fuzz/image-fuzz.log
+else
+  tail -n 80 build-fuzz/image-fuzz.log
+  exit 1
+fi
+
 echo "== windows: cross-build and tests under wine"
 bash scripts/test-windows.sh

@@ -1,6 +1,7 @@
 // The "--lv1-test" diagnostic, run as the built program on pictures drawn here.
 #include "support/Lv1FrameRenderer.h"
 #include "support/ProgramRunner.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -307,6 +308,39 @@ namespace
                 testsupport::tembraProgram(),
                 args ({ "--lv1-test", c.image.getFullPathName(), run.report.getFullPathName(), names }),
                 env);
+            runs.push_back (std::move (run));
+        }
+
+        checkRuns (runs);
+    }
+
+    //==============================================================================
+    // Cut and damaged PNG, JPEG and GIF files: the one-line report and a normal end, never a
+    // crash; what can still be read (a JPEG cut inside its image data) gives its usual report.
+    TEST (ImageDiagnosticProgramTests, DamagedPicturesGiveTheOneLineReport)
+    {
+        TempFolder temp;
+        std::vector<ProgramCase> runs;
+        const auto cases = testsupport::damagedPictures();
+
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto& c = cases[i];
+            const auto image = temp.folder.getChildFile ("damaged" + juce::String ((int) i) + "."
+                                                         + juce::String (c.what.substr (0, c.what.find (' '))).toLowerCase());
+            ASSERT_TRUE (testsupport::writeFile (image, c.bytes));
+
+            // Pictures this small hold no column to find.
+            const auto expected = c.readable
+                ? crlf ("Imagen " + juce::String (c.width) + "x" + juce::String (c.height) + "\n"
+                        + "B: no hay una columna resaltada clara\n" + result (0, "", ""))
+                : "No se pudo abrir la imagen " + image.getFullPathName();
+
+            ProgramCase run { c.what, temp.folder.getChildFile ("damaged" + juce::String ((int) i) + ".txt"), expected, {} };
+            run.program = std::make_unique<testsupport::RunningProgram> (
+                testsupport::tembraProgram(),
+                args ({ "--lv1-test", image.getFullPathName(), run.report.getFullPathName(), names }),
+                runEnvironment (temp.folder));
             runs.push_back (std::move (run));
         }
 
