@@ -391,16 +391,21 @@ namespace
             { "switch not first", { "picture.png", "--lv1-test", "report.txt" }, true },
         };
 
+        // Without a display a normal start says so and ends with an error code, where a
+        // diagnostic, which needs none, ends normally (the window itself: tests/app/window).
+        auto environment = runEnvironment (temp.folder);
+        environment["DISPLAY"] = "";
+
         std::vector<std::unique_ptr<testsupport::RunningProgram>> programs;
         for (const auto& c : cases)
             programs.push_back (std::make_unique<testsupport::RunningProgram> (
-                testsupport::tembraProgram(), c.args, runEnvironment (temp.folder), work));
+                testsupport::tembraProgram(), c.args, environment, work));
 
         for (size_t i = 0; i < std::size (cases); ++i)
         {
             const auto r = programs[i]->wait (runTimeoutMs);
-            EXPECT_EQ (r.exitCode, 0) << cases[i].what << "\n" << r.output;
-            EXPECT_EQ (r.output.contains ("the main window is not built yet"), cases[i].normalStart)
+            EXPECT_EQ (r.exitCode, cases[i].normalStart ? 1 : 0) << cases[i].what << "\n" << r.output;
+            EXPECT_EQ (r.output.startsWith ("Tembra: no "), cases[i].normalStart)
                 << cases[i].what << "\n" << r.output;
         }
 
