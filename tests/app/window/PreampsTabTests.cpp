@@ -125,6 +125,19 @@ TEST_F (PreampsTabTests, X32PanelShowsTheConsolesRoutingAndWhatCanBeChosen)
         h.createComponent();
         auto p = h.probe();
         ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding && console.countReceived ("/config/userrout/out/48") > 0; }));
+        // Every routing answer in, then the panel as it shows them.
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                Value card, in;
+                console.getValue (juce::String ("/config/routing/CARD/") + blockNames[b], card);
+                console.getValue (juce::String ("/config/routing/IN/") + blockNames[b], in);
+                if (p.console (0).getCardRouting (b) != card.i || p.console (0).getInRouting (b) != in.i)
+                    return false;
+            }
+            return true;
+        }));
         ASSERT_TRUE (h.waitUntil ([&] { return p.routingStatusLabel().getText() == juce::String::fromUTF8 (k.status); }))
             << p.routingStatusLabel().getText();
 
@@ -140,12 +153,16 @@ TEST_F (PreampsTabTests, X32PanelShowsTheConsolesRoutingAndWhatCanBeChosen)
             EXPECT_TRUE (combo.isItemEnabled (5) && combo.isItemEnabled (27));
         }
         if (k.blockSelected[3] == 0)
+        {
             EXPECT_EQ (p.blockCombos()[3]->getTextWhenNothingSelected(), juce::String::fromUTF8 ("Otra fuente"));
+        }
 
         auto& row = *p.userOutCombos()[0];
         EXPECT_TRUE (row.isItemEnabled (k.lastEnabledLocalUserOut));
         if (k.lastEnabledLocalUserOut < 32)
+        {
             EXPECT_FALSE (row.isItemEnabled (k.lastEnabledLocalUserOut + 1));
+        }
         EXPECT_TRUE (row.isItemEnabled (33) && row.isItemEnabled (128));
     }
 }
@@ -178,7 +195,9 @@ TEST_F (PreampsTabTests, UserOutRowsFollowTheirBlock)
         EXPECT_EQ (combo.getSelectedId(), r.selected) << r.row;
         EXPECT_EQ (combo.isEnabled(), r.enabled) << r.row;
         if (r.text != nullptr)
+        {
             EXPECT_EQ (combo.getTextWhenNothingSelected(), juce::String::fromUTF8 (r.text)) << r.row;
+        }
         EXPECT_EQ (p.userOutLabels()[r.row - 1]->getText(), juce::String (r.row).paddedLeft ('0', 2));
     }
 }
@@ -236,7 +255,9 @@ TEST_F (PreampsTabTests, ARoutingChangeIsSentOnlyAfterTheBox)
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), juce::String::fromUTF8 (k.title));
         if (k.message != nullptr)
+        {
             EXPECT_EQ (messageOf (*box), juce::String::fromUTF8 (k.message));
+        }
         const auto buttons = juce::String (k.language) == "en" ? juce::StringArray ("Change", "Cancel")
                                                                : juce::StringArray ("Cambiar", "Cancelar");
         EXPECT_EQ (buttonsOf (*box), buttons);
