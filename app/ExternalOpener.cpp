@@ -22,29 +22,6 @@ namespace externalopen
             return true;
         }
 
-        bool isWebAddress (const juce::String& address)
-        {
-            if (! isPrintableAscii (address))
-                return false;
-
-            juce::String rest;
-            if (address.startsWithIgnoreCase ("https://"))
-                rest = address.substring (8);
-            else if (address.startsWithIgnoreCase ("http://"))
-                rest = address.substring (7);
-            else
-                return false;
-
-            const auto authorityEnd = rest.indexOfAnyOf ("/?#");
-            const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
-            auto host = authority.fromLastOccurrenceOf ("@", false, false);
-
-            if (! host.startsWithChar ('['))
-                host = host.upToFirstOccurrenceOf (":", false, false);
-
-            return host.isNotEmpty() && host != "[]";
-        }
-
         bool isSupportMail (const juce::String& address)
         {
             const auto prefix = juce::String ("mailto:") + builtInSupportMailbox;
@@ -76,7 +53,7 @@ namespace externalopen
     {
         switch (kind)
         {
-            case Kind::webPage:      return isWebAddress (target);
+            case Kind::webPage:      return isWebAddressWithHost (target);
             case Kind::mail:         return isSupportMail (target);
             case Kind::fileInFolder: return isShowableFile (target);
         }

@@ -8,6 +8,30 @@
 #include <climits>
 #include <cstring>
 
+bool isWebAddressWithHost (const juce::String& address)
+{
+    for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p <= ' ' || *p >= 0x7f)
+            return false;
+
+    juce::String rest;
+    if (address.startsWithIgnoreCase ("https://"))
+        rest = address.substring (8);
+    else if (address.startsWithIgnoreCase ("http://"))
+        rest = address.substring (7);
+    else
+        return false;
+
+    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
+    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    auto host = authority.fromLastOccurrenceOf ("@", false, false);
+
+    if (! host.startsWithChar ('['))
+        host = host.upToFirstOccurrenceOf (":", false, false);
+
+    return host.isNotEmpty() && host != "[]";
+}
+
 const juce::String siteBaseUrl = juce::SystemStats::getEnvironmentVariable ("TEMBRA_SITE", builtInSiteUrl);
 
 namespace
@@ -83,36 +107,15 @@ namespace
         return true;
     }
 
-    // The address is later opened in the browser, which on Linux goes through "/bin/sh -c":
-    // only an http(s) address with a host, made of printable ASCII with nothing a shell or a
-    // command line would read specially, is kept. Job thread.
+    // An update's address is kept only when it is a web address with nothing a shell or a
+    // command line would read specially, whatever opens it later. Job thread.
     bool isSafeBrowserAddress (const juce::String& address)
     {
         for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (c <= ' ' || c >= 0x7f)
+            if (juce::String ("\"'`$\\;|&<>(){}*!^").containsChar (*p))
                 return false;
-            if (juce::String ("\"'`$\\;|&<>(){}*!^").containsChar (c))
-                return false;
-        }
 
-        juce::String rest;
-        if (address.startsWithIgnoreCase ("https://"))
-            rest = address.substring (8);
-        else if (address.startsWithIgnoreCase ("http://"))
-            rest = address.substring (7);
-        else
-            return false;
-
-        const auto authorityEnd = rest.indexOfAnyOf ("/?#");
-        const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
-        auto host = authority.fromLastOccurrenceOf ("@", false, false);
-
-        if (! host.startsWithChar ('['))
-            host = host.upToFirstOccurrenceOf (":", false, false);
-
-        return host.isNotEmpty() && host != "[]";
+        return isWebAddressWithHost (address);
     }
 
     // One part of a dotted version read the way C's atol does, held to 32 bits.

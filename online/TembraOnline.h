@@ -19,6 +19,9 @@ inline constexpr const char* builtInSupportMailbox = "support@tembra.example";
 // thread may read it.
 extern const juce::String siteBaseUrl;
 
+// An http or https address with a host, in printable ASCII without spaces. Any thread.
+bool isWebAddressWithHost (const juce::String& address);
+
 // The update check and the usage events. The only state is the alive flag: jobs carry their own
 // copy, and whatever they post to the message thread does nothing once the object is gone.
 // The usage record ("usage.txt") is read and written on the message thread only.

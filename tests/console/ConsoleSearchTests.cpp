@@ -3,8 +3,6 @@
 // loopback is up.
 #include <gtest/gtest.h>
 
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -13,10 +11,12 @@
 #include <thread>
 
 #include "ConsoleLink.h"
+#include "support/OnlyLoopback.h"
 #include "support/ConsoleEmulator.h"
 #include "support/MessagePump.h"
 
 using testsupport::ConsoleEmulator;
+using testsupport::onlyLoopbackIsUp;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
 
@@ -24,20 +24,6 @@ namespace
 {
     constexpr const char* limitedBroadcast = "255.255.255.255";
 
-    bool onlyLoopbackIsUp()
-    {
-        ifaddrs* list = nullptr;
-        if (getifaddrs (&list) != 0)
-            return false;
-
-        bool onlyLoopback = true;
-        for (auto* i = list; i != nullptr; i = i->ifa_next)
-            if ((i->ifa_flags & IFF_UP) != 0 && juce::String (i->ifa_name) != "lo")
-                onlyLoopback = false;
-
-        freeifaddrs (list);
-        return onlyLoopback;
-    }
 
     // Every list the link delivers, with the time it arrived.
     struct SearchRecorder

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -118,5 +120,15 @@ namespace testsupport
     juce::File tembraProgram()
     {
         return juce::File (TEMBRA_PROGRAM_PATH);
+    }
+
+    long residentKb (int pid)
+    {
+        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::atol (line.c_str() + 6);
+        return -1;
     }
 }

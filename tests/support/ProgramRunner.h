@@ -46,4 +46,7 @@ namespace testsupport
 
     // The built Tembra program.
     juce::File tembraProgram();
+
+    // The resident memory of a running process, in kB; -1 when it cannot be read.
+    long residentKb (int pid);
 }

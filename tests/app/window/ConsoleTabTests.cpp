@@ -2,6 +2,7 @@
 // settings file, the status lines, the automatic choice after a search, the second console and
 // the language choice. Searches broadcast, so every test here runs in a network namespace of its
 // own (scripts/in-netns.sh) and refuses to run where anything but loopback is up.
+#include "support/OnlyLoopback.h"
 #include "support/WindowHarness.h"
 #include "RecordingOpener.h"
 
@@ -9,31 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ifaddrs.h>
-#include <net/if.h>
 
 #include <set>
 
 using testsupport::ConsoleEmulator;
+using testsupport::onlyLoopbackIsUp;
 using testsupport::WindowHarness;
 using testsupport::loopbackAddress;
 
 namespace
 {
-    bool onlyLoopbackIsUp()
-    {
-        ifaddrs* list = nullptr;
-        if (getifaddrs (&list) != 0)
-            return false;
-
-        bool onlyLoopback = true;
-        for (auto* i = list; i != nullptr; i = i->ifa_next)
-            if ((i->ifa_flags & IFF_UP) != 0 && juce::String (i->ifa_name) != "lo")
-                onlyLoopback = false;
-
-        freeifaddrs (list);
-        return onlyLoopback;
-    }
 
     const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 

@@ -3,33 +3,21 @@
 // check 1500 ms later, LV1 following from "lv1_screen.txt" and the automatic connection. An empty
 // console address searches by broadcast, so every case runs in a network namespace of its own
 // (scripts/in-netns.sh).
+#include "support/OnlyLoopback.h"
 #include "support/WindowHarness.h"
 
 #include "Language.h"
 
 #include <gtest/gtest.h>
 
-#include <ifaddrs.h>
-#include <net/if.h>
 
 using testsupport::ConsoleEmulator;
+using testsupport::onlyLoopbackIsUp;
 using testsupport::HttpTestServer;
 using testsupport::WindowHarness;
 
 namespace
 {
-    bool onlyLoopbackIsUp()
-    {
-        ifaddrs* list = nullptr;
-        if (getifaddrs (&list) != 0)
-            return false;
-        bool onlyLoopback = true;
-        for (auto* i = list; i != nullptr; i = i->ifa_next)
-            if ((i->ifa_flags & IFF_UP) != 0 && juce::String (i->ifa_name) != "lo")
-                onlyLoopback = false;
-        freeifaddrs (list);
-        return onlyLoopback;
-    }
 
     struct StartupTest : ::testing::Test
     {
@@ -391,7 +379,9 @@ TEST_F (FollowingAtStartTests, OffOnlyForAZeroInTheFile)
 
         // The switch's write makes the file say what the component does (a folder stays).
         if (c.bytes == nullptr || juce::String (c.bytes) != "/")
+        {
             EXPECT_EQ (local.readSettings ("lv1_screen.txt").trim(), c.follows ? "1" : "0");
+        }
         local.destroy();
     }
 }

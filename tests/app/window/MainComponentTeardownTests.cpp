@@ -4,6 +4,7 @@
 // delivered. Nothing may crash, and no handler of the component may run once it is gone (this
 // suite also runs under AddressSanitizer and UndefinedBehaviorSanitizer). Searches broadcast, so
 // every case runs in a network namespace of its own.
+#include "support/OnlyLoopback.h"
 #include "support/Lv1FrameRenderer.h"
 #include "support/Lv1TestWindow.h"
 #include "support/WindowHarness.h"
@@ -13,11 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <thread>
 
 using testsupport::ConsoleEmulator;
+using testsupport::onlyLoopbackIsUp;
 using testsupport::HttpTestServer;
 using testsupport::WindowHarness;
 
@@ -25,18 +25,6 @@ namespace
 {
     using Value = ConsoleEmulator::Value;
 
-    bool onlyLoopbackIsUp()
-    {
-        ifaddrs* list = nullptr;
-        if (getifaddrs (&list) != 0)
-            return false;
-        bool onlyLoopback = true;
-        for (auto* i = list; i != nullptr; i = i->ifa_next)
-            if ((i->ifa_flags & IFF_UP) != 0 && juce::String (i->ifa_name) != "lo")
-                onlyLoopback = false;
-        freeifaddrs (list);
-        return onlyLoopback;
-    }
 
     // An LV1 main window whose channel box shows a name.
     juce::Image lv1Showing (const juce::String& name)

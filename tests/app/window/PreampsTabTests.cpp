@@ -1,5 +1,6 @@
 // The Preamps tab against emulated consoles on loopback: what the panel shows of the console's
 // routing, the boxes that confirm a change, and what reaches the console after them.
+#include "support/AlertBoxes.h"
 #include "support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,6 @@ using Value = ConsoleEmulator::Value;
 namespace
 {
     const char* blockNames[] { "1-8", "9-16", "17-24", "25-32" };
-
-    juce::AlertWindow* openBox()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
-
-    // The box's accessible description is its title, ". " and its message.
-    juce::String messageOf (juce::AlertWindow& box)
-    {
-        return box.getDescription().substring (box.getName().length() + 2);
-    }
-
-    juce::StringArray buttonsOf (juce::AlertWindow& box)
-    {
-        juce::StringArray texts;
-        for (auto* child : box.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                texts.add (button->getButtonText());
-        return texts;
-    }
 
     // 1 is the first button (Change), 0 the second (Cancel).
     void answer (juce::AlertWindow& box, int result)
@@ -248,19 +229,19 @@ TEST_F (PreampsTabTests, ARoutingChangeIsSentOnlyAfterTheBox)
 
         // The source it has already: nothing to confirm.
         combo.setSelectedId (k.block + 1, juce::sendNotificationSync);
-        EXPECT_EQ (openBox(), nullptr);
+        EXPECT_EQ (testsupport::openAlertBox(), nullptr);
 
         combo.setSelectedId (k.source + 1, juce::sendNotificationSync);
-        auto* box = openBox();
+        auto* box = testsupport::openAlertBox();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), juce::String::fromUTF8 (k.title));
         if (k.message != nullptr)
         {
-            EXPECT_EQ (messageOf (*box), juce::String::fromUTF8 (k.message));
+            EXPECT_EQ (testsupport::alertMessageOf (*box), juce::String::fromUTF8 (k.message));
         }
         const auto buttons = juce::String (k.language) == "en" ? juce::StringArray ("Change", "Cancel")
                                                                : juce::StringArray ("Cambiar", "Cancelar");
-        EXPECT_EQ (buttonsOf (*box), buttons);
+        EXPECT_EQ (testsupport::alertButtonsOf (*box), buttons);
         EXPECT_TRUE (setsSince (console, mark).empty()) << "nothing before the answer";
 
         answer (*box, k.change ? 1 : 0);
@@ -292,10 +273,10 @@ TEST_F (PreampsTabTests, AUserOutChangeNamesTheRowsChannelAndUserOut)
     const auto mark = console.receivedAt (console.port()).size();
     p.userOutCombos()[18]->setSelectedId (90, juce::sendNotificationSync);   // AES50-B 10
 
-    auto* box = openBox();
+    auto* box = testsupport::openAlertBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Change preamp");
-    EXPECT_EQ (messageOf (*box), "Channel 19 will use preamp AES50-B 10 (User Out 19).\n\nThe audio of that channel changes instantly.");
+    EXPECT_EQ (testsupport::alertMessageOf (*box), "Channel 19 will use preamp AES50-B 10 (User Out 19).\n\nThe audio of that channel changes instantly.");
 
     answer (*box, 1);
     EXPECT_EQ (setsSince (console, mark), (std::vector<std::pair<juce::String, int>> { { "/config/userrout/out/19", 90 } }));
@@ -309,7 +290,7 @@ TEST_F (PreampsTabTests, TheBoxSendsWhatWasChosenWhenItOpenedEvenAfterTheConsole
 
     const auto mark = console.receivedAt (console.port()).size();
     p.blockCombos()[1]->setSelectedId (11, juce::sendNotificationSync);   // AES50-B 1-8
-    auto* box = openBox();
+    auto* box = testsupport::openAlertBox();
     ASSERT_NE (box, nullptr);
 
     // The console changes meanwhile: the panel follows it, the box does not.
@@ -329,7 +310,7 @@ TEST_F (PreampsTabTests, ABoxLeftOpenWhenTheComponentGoesSendsNothing)
     const auto mark = console.receivedAt (console.port()).size();
 
     p.blockCombos()[0]->setSelectedId (6, juce::sendNotificationSync);
-    auto* box = openBox();
+    auto* box = testsupport::openAlertBox();
     ASSERT_NE (box, nullptr);
     juce::Component::SafePointer<juce::Component> boxStillThere (box);
 
@@ -362,9 +343,9 @@ TEST_F (PreampsTabTests, SecondConsoleRowsAreNumberedFrom33)
     const auto mark1 = one.receivedAt (one.port()).size();
     const auto mark2 = two.receivedAt (two.port()).size();
     p.blockCombos()[0]->setSelectedId (5, juce::sendNotificationSync);
-    auto* box = openBox();
+    auto* box = testsupport::openAlertBox();
     ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (messageOf (*box).startsWith ("Los canales 33-40 "));
+    EXPECT_TRUE (testsupport::alertMessageOf (*box).startsWith ("Los canales 33-40 "));
     answer (*box, 1);
 
     EXPECT_TRUE (setsSince (one, mark1).empty());

@@ -26,6 +26,7 @@
 
 using testsupport::ConsoleEmulator;
 using testsupport::RunningProgram;
+using testsupport::residentKb;
 using testsupport::WindowHarness;
 using Value = ConsoleEmulator::Value;
 
@@ -125,15 +126,6 @@ namespace
         return (d > 0.05 ? "+" : "") + juce::String (d, 1);
     }
 
-    long residentKb (int pid)
-    {
-        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind ("VmRSS:", 0) == 0)
-                return std::atol (line.c_str() + 6);
-        return -1;
-    }
 
     // User plus system CPU time of a process (or of one of its threads: "pid/task/tid"), in seconds.
     double cpuSeconds (const std::string& pid)

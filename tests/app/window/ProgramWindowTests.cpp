@@ -18,6 +18,7 @@
 
 using testsupport::ProgramResult;
 using testsupport::RunningProgram;
+using testsupport::residentKb;
 using testsupport::WindowHarness;
 
 namespace
@@ -48,16 +49,6 @@ namespace
                && programWindow() != 0;
     }
 
-    // The resident memory of a process, in kB.
-    long residentKb (int pid)
-    {
-        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind ("VmRSS:", 0) == 0)
-                return std::atol (line.c_str() + 6);
-        return -1;
-    }
 
     // Runs the environment change for the life of the scope (the child inherits it).
     struct ScopedUnsetDisplay

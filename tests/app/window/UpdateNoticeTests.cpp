@@ -1,5 +1,6 @@
 // The update notice 1500 ms after the window is built, and the Help card's two links: against
 // this process's loopback web service, with the window's opener replaced so nothing is launched.
+#include "support/AlertBoxes.h"
 #include "support/WindowHarness.h"
 #include "RecordingOpener.h"
 
@@ -40,25 +41,7 @@ namespace
         return count;
     }
 
-    juce::AlertWindow* updateBox()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
-
-    // The box's message: its accessible description is the title, ". " and the message.
-    juce::String messageOf (juce::AlertWindow& box)
-    {
-        return box.getDescription().substring (box.getName().length() + 2);
-    }
-
-    juce::StringArray buttonsOf (juce::AlertWindow& box)
-    {
-        juce::StringArray texts;
-        for (auto* child : box.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                texts.add (button->getButtonText());
-        return texts;
-    }
+    juce::AlertWindow* updateBox() { return testsupport::openAlertBox(); }
 
     // Clicks one of the box's buttons (0 the first, Download; 1 the second, Later). The click
     // and then the box's callback each come a message later.
@@ -111,12 +94,12 @@ TEST_F (UpdateNoticeTests, TheBoxInBothLanguagesWithAndWithoutNotes)
         const auto note = pick (noteEs, noteEn);
         const auto expected = c.notes ? pick ("M\xc3\xa1s r\xc3\xa1pido", "Faster\nand lighter") + "\n\n" + note
                                       : note;   // no blank lines before the note
-        EXPECT_EQ (messageOf (box), expected);
+        EXPECT_EQ (testsupport::alertMessageOf (box), expected);
 
         juce::StringArray buttons;
         buttons.add (pick ("Descargar", "Download"));
         buttons.add (pick ("M\xc3\xa1s tarde", "Later"));
-        EXPECT_EQ (buttonsOf (box), buttons);
+        EXPECT_EQ (testsupport::alertButtonsOf (box), buttons);
 
         answer (box, 1);   // Later
         EXPECT_TRUE (opener.opened.empty());
@@ -187,7 +170,7 @@ TEST_F (UpdateNoticeTests, ALanguageChangeWithin1500msChecksOnceFromTheRebuiltCo
     // Asked by the rebuilt component: the English box, with the English notes.
     auto& box = *updateBox();
     EXPECT_EQ (box.getName(), "A new Tembra version is out: 1.3.0");
-    EXPECT_TRUE (messageOf (box).startsWith ("Faster")) << messageOf (box);
+    EXPECT_TRUE (testsupport::alertMessageOf (box).startsWith ("Faster")) << testsupport::alertMessageOf (box);
     answer (box, 1);
 }
 
