@@ -63,6 +63,19 @@ namespace lv1screen
                 const auto* p10 = row1 + (size_t) c.x0 * 4;
                 const auto* p11 = row1 + (size_t) c.x1 * 4;
 
+                // Where the four pixels are alike (most of a UI) the blend is that pixel exactly.
+                if (p00[0] == p01[0] && p00[1] == p01[1] && p00[2] == p01[2]
+                     && p00[0] == p10[0] && p00[1] == p10[1] && p00[2] == p10[2]
+                     && p00[0] == p11[0] && p00[1] == p11[1] && p00[2] == p11[2])
+                {
+                    dest[0] = p00[0];
+                    dest[1] = p00[1];
+                    dest[2] = p00[2];
+                    dest[3] = 255;
+                    dest += 4;
+                    continue;
+                }
+
                 for (int k = 0; k < 3; ++k)
                 {
                     const float top = c.fx * (float) (p01[k] - p00[k]) + (float) p00[k];
