@@ -13,6 +13,13 @@ namespace lv1screen
         return ocr.engine != nullptr;
     }
 
+    void forgetReadings (Ocr& ocr)
+    {
+        ocr.remembered.clear();
+        if (ocr.engine != nullptr)
+            native::forgetReadings (*ocr.engine);
+    }
+
     void clampToFrame (const Frame& frame, Box& area)
     {
         area.x = std::max (0, std::min (area.x, frame.width - 1));

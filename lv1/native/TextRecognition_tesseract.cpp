@@ -17,6 +17,17 @@ namespace lv1screen
     struct Ocr::Engine
     {
         tesseract::TessBaseAPI api;
+
+        // Lines read lately, as the images the recognizer was given, with what it made of them.
+        // A region changes whenever a meter in it moves, while its text lines stay the same.
+        struct Line
+        {
+            int width = 0, height = 0;
+            std::vector<std::uint8_t> grey;
+            std::wstring text;
+            bool read = false;      // false: the line gave no trustworthy text
+        };
+        std::vector<Line> lines;    // the most recently used last
     };
 
     Ocr::Ocr() = default;
@@ -73,6 +84,7 @@ namespace lv1screen::native
         constexpr int tallestGlyph = 3 * 48;    // enlarged pixels; UI text is far smaller
         constexpr int thickestStroke = 3 * 12;  // a part holding a solid square this wide is no letter
         constexpr int lineHeight = 36;          // height of a line as the recognizer reads it best
+        constexpr size_t rememberedLines = 16;  // enough for every line of every region of a pass
 
         using Bytes = std::vector<std::uint8_t>;
 
@@ -575,6 +587,11 @@ namespace lv1screen::native
         }
     }
 
+    void forgetReadings (Ocr::Engine& engine)
+    {
+        engine.lines.clear();
+    }
+
     void readBitmap (Ocr::Engine& engine, const std::vector<std::uint8_t>& bgra,
                      int width, int height, std::vector<std::wstring>& lines)
     {
@@ -596,15 +613,33 @@ namespace lv1screen::native
             // is read as a line; a short one that gives nothing as a word, then as one character.
             // A reading that leaves ink unread or is unsure of a character is tried once more at
             // another size and the surer one kept; a line never read completely is left out
-            // rather than reported wrong.
+            // rather than reported wrong. A line drawn exactly as one read lately is answered
+            // as it was then.
             for (const auto& line : findLines (ink, width, height))
             {
+                // A lone upright bar (a meter, a fader's track, an l or a |) names no channel:
+                // digits, even a 1, are wider.
+                if (line.width() * 5 < line.height())
+                    continue;
+
                 LineReading best;
                 const bool isShort = line.width() <= 4 * line.height();
+                auto first = lineImage (ink, width, line, lineHeight);
+                auto& memory = engine.lines;
+
+                const auto known = std::find_if (memory.begin(), memory.end(), [&] (const Ocr::Engine::Line& l)
+                                                 { return l.width == first.width && l.height == first.height && l.grey == first.grey; });
+                if (known != memory.end())
+                {
+                    std::rotate (known, known + 1, memory.end());
+                    if (memory.back().read)
+                        lines.push_back (memory.back().text);
+                    continue;
+                }
 
                 for (const int size : { lineHeight, lineHeight * 4 / 3 })
                 {
-                    const auto image = lineImage (ink, width, line, size);
+                    const auto image = size == lineHeight ? first : lineImage (ink, width, line, size);
                     LineReading reading;
 
                     if (! readLine (engine.api, image, tesseract::PSM_SINGLE_LINE, reading))
@@ -615,7 +650,6 @@ namespace lv1screen::native
                             if (! reading.complete && ! readLine (engine.api, image, mode, reading))
                                 return;
 
-
                     if (reading.complete && (! best.complete || reading.leastSure > best.leastSure))
                         best = std::move (reading);
 
@@ -623,9 +657,12 @@ namespace lv1screen::native
                         break;
                 }
 
-                auto& reading = best;
-                if (reading.complete)
-                    lines.push_back (std::move (reading.text));
+                if (memory.size() >= rememberedLines)
+                    memory.erase (memory.begin());
+                memory.push_back ({ first.width, first.height, std::move (first.grey), best.text, best.complete });
+
+                if (best.complete)
+                    lines.push_back (std::move (best.text));
             }
         }
         catch (...)
