@@ -79,7 +79,7 @@ namespace lv1screen::native
         // character when a short line gives nothing).
         constexpr int partContrast = 40;
         constexpr int minimumContrast = 24;     // a part fainter than this against its background is no ink
-        constexpr float sureEnough = 95.0f;     // of the least sure character; below, a second reading
+        constexpr float sureEnough = 97.0f;     // of the least sure character; below, a second reading
         constexpr int faintestStroke = 16;      // the least a pixel of a letter stands apart from its background
         constexpr int tallestGlyph = 3 * 48;    // enlarged pixels; UI text is far smaller
         constexpr int thickestStroke = 3 * 12;  // a part holding a solid square this wide is no letter
@@ -637,7 +637,7 @@ namespace lv1screen::native
                     continue;
                 }
 
-                for (const int size : { lineHeight, lineHeight * 4 / 3 })
+                for (const int size : { lineHeight, lineHeight * 5 / 6 })
                 {
                     const auto image = size == lineHeight ? first : lineImage (ink, width, line, size);
                     LineReading reading;
