@@ -1,7 +1,7 @@
 // Times the reading of the selected channel on drawn 1920 x 1080 frames: one detection per way
 // of finding the channel, a detection that reads every area and fails, and the recognition of
 // each area on its own. The recognizer answers regions it has just read from memory, so each
-// iteration forgets them first; ".../Remembered" shows the cost when nothing changed.
+// iteration forgets them (and the lines the engine keeps) first; ".../Remembered" shows the cost when nothing changed.
 // Run with OMP_THREAD_LIMIT=1 (set here when missing) and, for one-core figures, under taskset.
 #include "Lv1SelectionWatcher.h"
 #include "support/Lv1FrameRenderer.h"
@@ -59,7 +59,7 @@ namespace
         for (auto _ : state)
         {
             if (! remembered)
-                engine().remembered.clear();
+                lv1screen::forgetReadings (engine());
             channel = Lv1SelectionWatcher::detectChannel (frame, engine(), names, reading).channel;
             benchmark::DoNotOptimize (channel);
         }
@@ -74,7 +74,7 @@ namespace
 
         for (auto _ : state)
         {
-            engine().remembered.clear();
+            lv1screen::forgetReadings (engine());
             auto box = area;
             lines = lv1screen::recogniseLines (engine(), frame, box).size();
             benchmark::DoNotOptimize (lines);

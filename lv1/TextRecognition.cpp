@@ -13,6 +13,13 @@ namespace lv1screen
         return ocr.engine != nullptr;
     }
 
+    void forgetReadings (Ocr& ocr)
+    {
+        ocr.remembered.clear();
+        if (ocr.engine != nullptr)
+            native::forgetReadings (*ocr.engine);
+    }
+
     void clampToFrame (const Frame& frame, Box& area)
     {
         area.x = std::max (0, std::min (area.x, frame.width - 1));
@@ -35,34 +42,56 @@ namespace lv1screen
             return frame.pixels.data() + ((size_t) (area.y + row) * (size_t) frame.width + (size_t) (area.x + column)) * 4;
         };
 
+        // The sampling positions of the columns are the same on every row: worked out once.
+        struct Column { int x0, x1; float fx; };
+        std::vector<Column> columns ((size_t) outW);
+
+        for (int j = 0; j < outW; ++j)
+        {
+            const float sx = std::max ((float) (j + 0.5f) / 3.0f - 0.5f, 0.0f);
+            const int x0 = std::min (w - 1, (int) sx);
+            columns[(size_t) j] = { x0, std::min (w - 1, x0 + 1), sx - (float) x0 };
+        }
+
         for (int i = 0; i < outH; ++i)
         {
             const float sy = std::max ((float) (i + 0.5f) / 3.0f - 0.5f, 0.0f);
             const int y0 = std::min (h - 1, (int) sy);
             const int y1 = std::min (h - 1, y0 + 1);
             const float fy = sy - (float) y0;
+            const auto* row0 = pixel (y0, 0);
+            const auto* row1 = pixel (y1, 0);
             auto* dest = out.data() + (size_t) i * (size_t) outW * 4;
 
-            for (int j = 0; j < outW; ++j, dest += 4)
+            for (const auto& c : columns)
             {
-                const float sx = std::max ((float) (j + 0.5f) / 3.0f - 0.5f, 0.0f);
-                const int x0 = std::min (w - 1, (int) sx);
-                const int x1 = std::min (w - 1, x0 + 1);
-                const float fx = sx - (float) x0;
+                const auto* p00 = row0 + (size_t) c.x0 * 4;
+                const auto* p01 = row0 + (size_t) c.x1 * 4;
+                const auto* p10 = row1 + (size_t) c.x0 * 4;
+                const auto* p11 = row1 + (size_t) c.x1 * 4;
 
-                const auto* p00 = pixel (y0, x0);
-                const auto* p01 = pixel (y0, x1);
-                const auto* p10 = pixel (y1, x0);
-                const auto* p11 = pixel (y1, x1);
-
-                for (int c = 0; c < 3; ++c)
+                // Where the four pixels are alike (most of a UI) the blend is that pixel exactly.
+                if (p00[0] == p01[0] && p00[1] == p01[1] && p00[2] == p01[2]
+                     && p00[0] == p10[0] && p00[1] == p10[1] && p00[2] == p10[2]
+                     && p00[0] == p11[0] && p00[1] == p11[1] && p00[2] == p11[2])
                 {
-                    const float top = fx * (float) (p01[c] - p00[c]) + (float) p00[c];
-                    const float bottom = fx * (float) (p11[c] - p10[c]) + (float) p10[c];
-                    dest[c] = (std::uint8_t) (int) ((bottom - top) * fy + top + 0.5f);
+                    dest[0] = p00[0];
+                    dest[1] = p00[1];
+                    dest[2] = p00[2];
+                    dest[3] = 255;
+                    dest += 4;
+                    continue;
+                }
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float top = c.fx * (float) (p01[k] - p00[k]) + (float) p00[k];
+                    const float bottom = c.fx * (float) (p11[k] - p10[k]) + (float) p10[k];
+                    dest[k] = (std::uint8_t) (int) ((bottom - top) * fy + top + 0.5f);
                 }
 
                 dest[3] = 255;
+                dest += 4;
             }
         }
 

@@ -49,6 +49,10 @@ namespace lv1screen
     // Runs on the holder's thread and blocks it until the engine is done.
     std::vector<std::wstring> recogniseLines (Ocr& ocr, const Frame& frame, Box& area);
 
+    // Forgets the regions (and whatever the engine keeps of its lines) read so far, so that the
+    // next readings are made afresh. Runs on the holder's thread.
+    void forgetReadings (Ocr& ocr);
+
     // Moves the area onto the frame and cuts it to the frame's edges (x and y to at most
     // W - 1 / H - 1 and at least 0, then width and height to what is left). Any thread.
     void clampToFrame (const Frame& frame, Box& area);

@@ -10,7 +10,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xfonts-base x11-utils openbox twm fonts-dejavu-core fonts-liberation2 libxtst-dev
+  xvfb xauth xfonts-base x11-utils openbox twm fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-open-sans libxtst-dev
   iproute2 util-linux python3
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev tcl
 )

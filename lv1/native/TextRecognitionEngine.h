@@ -10,4 +10,7 @@ namespace lv1screen::native
     // Never throws: an error ends the reading and keeps the lines appended before it.
     void readBitmap (Ocr::Engine& engine, const std::vector<std::uint8_t>& bgra,
                      int width, int height, std::vector<std::wstring>& lines);
+
+    // Forgets whatever the engine keeps of earlier readings (nothing, for most engines).
+    void forgetReadings (Ocr::Engine& engine);
 }

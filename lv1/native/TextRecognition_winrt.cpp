@@ -321,6 +321,10 @@ namespace lv1screen
 
 namespace lv1screen::native
 {
+    void forgetReadings (Ocr::Engine&)
+    {
+    }
+
     void readBitmap (Ocr::Engine& engine, const std::vector<std::uint8_t>& bgra,
                      int width, int height, std::vector<std::wstring>& lines)
     {

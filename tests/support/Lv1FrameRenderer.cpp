@@ -20,6 +20,51 @@ namespace testsupport
 
         int stripsLeft (const Lv1Look& look) { return (int) (look.width * 0.18); }
         int stripsTop (const Lv1Look& look)  { return (int) (look.height * 0.09); }
+
+        // A knob, a mute and a solo button under the name, and two meters beside the fader. The
+        // meters are thin enough that the grey of the strip still reads as one run across them.
+        void drawClutter (juce::Graphics& g, const Lv1Look& look, int index, int x)
+        {
+            const int H = look.height, sw = stripWidth (look);
+            const float th = textHeight (look);
+            const float cx = (float) x + (float) sw * 0.5f, cy = (float) H * 0.25f, r = (float) sw * 0.28f;
+
+            g.setColour (juce::Colour (0xff2a2b30));
+            g.fillEllipse (cx - r, cy - r, 2 * r, 2 * r);
+            g.setColour (juce::Colour (0xff808188));
+            g.drawEllipse (cx - r, cy - r, 2 * r, 2 * r, 1.5f);
+            g.setColour (lightText);
+            g.drawLine (cx, cy, cx + r * 0.6f, cy - r * 0.6f, 2.0f);
+
+            const int bw = (int) (sw * 0.38), bh = (int) (th * 1.4f), by = (int) (H * 0.31);
+            const int left = x + sw / 2 - bw - 2, right = x + sw / 2 + 2;
+            g.setFont (juce::Font (look.fontName, th * 0.8f, juce::Font::bold));
+            g.setColour (juce::Colour (0xff45464c));
+            g.fillRect (left, by, bw, bh);
+            g.setColour (lightText);
+            g.drawText ("M", left, by, bw, bh, juce::Justification::centred, false);
+            g.setColour (juce::Colour (0xffc8c050));
+            g.fillRect (right, by, bw, bh);
+            g.setColour (darkText);
+            g.drawText ("S", right, by, bw, bh, juce::Justification::centred, false);
+            g.setFont (font (look));
+
+            const int mw = std::max (2, look.width / 640);
+            const int mTop = (int) (H * 0.45), span = (int) (H * 0.43);
+            juce::Random random (index * 7919 + look.meterPhase * 104729 + 1);
+
+            for (int m = 0; m < 2; ++m)
+            {
+                const int mx = x + (int) (sw * 0.72) + m * 2 * mw;
+                const int level = random.nextInt (span);
+                g.setColour (juce::Colour (0xff18191c));
+                g.fillRect (mx, mTop, mw, span);
+                g.setColour (juce::Colour (0xff20c040));
+                g.fillRect (mx, mTop + span - level, mw, level);
+                g.setColour (juce::Colour (0xffe0c020));
+                g.fillRect (mx, mTop + span - level, mw, std::min (level, span / 10));
+            }
+        }
     }
 
     int stripWidth (const Lv1Look& look) { return (int) (look.width * 0.045); }
@@ -71,22 +116,35 @@ namespace testsupport
             const bool isGrey = isHighlighted || std::find (look.alsoGrey.begin(), look.alsoGrey.end(), i) != look.alsoGrey.end();
             const int x = stripLeft (look, i);
 
-            g.setColour (isGrey ? grey : strip);
+            g.setColour (isHighlighted ? look.columnGrey : (isGrey ? grey : strip));
             g.fillRect (x, top, sw, H - top);
 
-            const auto ink = isGrey ? darkText : lightText;
+            auto ink = isGrey ? (isHighlighted && look.columnTextLight ? lightText : darkText) : lightText;
             const auto name = isHighlighted ? look.columnName : (isGrey ? juce::String() : "Ch " + juce::String (i + 1));
             const auto number = isHighlighted ? look.columnNumber : (isGrey ? juce::String() : juce::String (i + 1));
+            const int nameY = (int) (H * 0.14);
+
+            if (isHighlighted && look.namePlate != Lv1Look::Plate::none)
+            {
+                const bool dark = look.namePlate == Lv1Look::Plate::darker;
+                const int inset = dark ? 0 : std::max (2, sw / 10);
+                g.setColour (dark ? juce::Colour (0xff2c2d33) : juce::Colour (0xffdcdcdc));
+                g.fillRect (x + inset, nameY - th / 4, sw - 2 * inset, th * 2 + th / 2);
+                ink = dark ? lightText : darkText;
+            }
 
             g.setColour (ink);
-            g.drawText (name, x, (int) (H * 0.14), sw, th * 2, juce::Justification::centred, false);
+            g.drawText (name, x, nameY, sw, th * 2, juce::Justification::centred, false);
+
+            if (look.clutter)
+                drawClutter (g, look, i, x);
 
             // Fader track and cap, away from the texts.
             g.setColour (isGrey ? juce::Colour (0xff6a6b70) : juce::Colour (0xff55565c));
             g.fillRect (x + sw / 2 - 1, (int) (H * 0.45), 3, (int) (H * 0.38));
             g.fillRect (x + sw / 4, (int) (H * 0.6), sw / 2, (int) (H * 0.02));
 
-            g.setColour (ink);
+            g.setColour (isHighlighted ? (look.columnTextLight ? lightText : darkText) : ink);
             g.drawText (number, x, (int) (H * 0.93), sw, th * 2, juce::Justification::centred, false);
         }
 

@@ -26,6 +26,16 @@ namespace testsupport
         juce::String columnName;                // name in the grey strip's upper part
         juce::String columnNumber;              // text at the grey strip's foot
         std::vector<int> alsoGrey;              // more strips drawn grey (no text)
+
+        // How the highlighted strip is drawn. The defaults give dark text straight on a mid grey.
+        enum class Plate { none, darker, lighter };
+        juce::Colour columnGrey { 0xff9a9ba0 };
+        bool columnTextLight = false;           // light text on the grey instead of dark
+        Plate namePlate = Plate::none;          // a label strip behind the name: dark with light
+                                                // text across the whole strip, or light with dark
+                                                // text set in from the strip's sides
+        bool clutter = false;                   // knob, buttons and meters in every strip
+        int meterPhase = 0;                     // the meters' levels; each phase moves them
     };
 
     // Strip geometry, in frame pixels, for the strip of the given index.
