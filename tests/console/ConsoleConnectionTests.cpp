@@ -272,7 +272,7 @@ TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
 // Takes every file descriptor through a per-process limit, which Windows does not have.
 TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
 {
-#if defined (__SANITIZE_ADDRESS__)
+#if defined (TEMBRA_SANITIZED)
     // The sanitizers' own checks need file descriptors, which this test takes away.
     GTEST_SKIP() << "not under the sanitizers";
 #endif
