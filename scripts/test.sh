@@ -122,26 +122,46 @@ windows_line() {
   stage 30 "windows: cross-build and tests under Wine" bash scripts/test-windows.sh
 }
 
+# show_stages PREFIX: what the stages whose ids begin with PREFIX did: a passed one by the end
+# of its output (from ctest's count on), a failed one whole; ninja's progress lines left out.
+show_stages() {
+  local result id name outcome seconds
+  for result in "$logs/$1"*.result; do
+    id=$(basename "$result" .result)
+    IFS=$'\t' read -r name outcome seconds < "$result"
+    echo "== $name: $outcome"
+    [ -f "$logs/$id.log" ] || continue
+    if [ "$outcome" != passed ]; then
+      grep -v -E '^\[[0-9]+/[0-9]+\] ' "$logs/$id.log"
+    elif grep -q -E '[0-9]+% tests passed, ' "$logs/$id.log"; then
+      sed -n -E '/[0-9]+% tests passed, /,$p' "$logs/$id.log"
+    else
+      grep -v -E '^\[[0-9]+/[0-9]+\] ' "$logs/$id.log" | tail -n 12
+    fi
+  done
+}
+
 start=$SECONDS
 stage 00 "setup" bash scripts/setup.sh test
 
-# The two background lines write only to their logs; ninja's progress lines are left out when
-# they are shown.
-sanitizer_line > "$logs/sanitizer.log" 2>&1 &
+# The two background lines write only to their logs, and give way to the foreground, whose
+# tests include timing.
+(renice -n 10 -p "$BASHPID" > /dev/null; sanitizer_line) > "$logs/sanitizer.log" 2>&1 &
 sanitizer=$!
-windows_line > "$logs/windows.log" 2>&1 &
+(renice -n 10 -p "$BASHPID" > /dev/null; windows_line) > "$logs/windows.log" 2>&1 &
 windows=$!
-echo "== running in the background: the sanitizer line ($logs/sanitizer.log), the windows line ($logs/windows.log)"
+echo "== in the background: the sanitizer line ($logs/sanitizer.log), the windows line ($logs/windows.log)"
 
 linux_line
 
 echo "== waiting for the sanitizer and windows lines"
 wait "$sanitizer" "$windows"
-for line in sanitizer windows; do
-  echo
-  echo "==== $line line ($logs/$line.log)"
-  grep -v -E '^\[[0-9]+/[0-9]+\] ' "$logs/$line.log"
-done
+echo
+echo "==== sanitizer line"
+show_stages 2
+echo
+echo "==== windows line"
+show_stages 3
 
 echo
 echo "==== summary ($(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s)"
@@ -150,8 +170,10 @@ failed=0
 for result in "$logs"/*.result; do
   id=$(basename "$result" .result)
   IFS=$'\t' read -r name outcome seconds < "$result"
-  counts=$(grep -h -o -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/$id.log" 2>/dev/null | tail -n 1)
-  printf '%-48s %-8s %4d:%02d  %s\n' "$name" "$outcome" $((seconds / 60)) $((seconds % 60)) "$counts"
+  # ctest's count, reworded so that it is not read twice.
+  counts=$(grep -h -o -E '[0-9]+ tests? failed out of [0-9]+' "$logs/$id.log" 2>/dev/null | tail -n 1 |
+           sed -E 's/([0-9]+) tests? failed out of ([0-9]+)/\2 tests, \1 failed/')
+  printf '%-48s %-8s %3d:%02d  %s\n' "$name" "$outcome" $((seconds / 60)) $((seconds % 60)) "$counts"
   if [ "$outcome" = passed ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
 echo "$passed passed, $failed failed"
