@@ -23,6 +23,7 @@ fuzzers=(
   "tembra_reply_fuzzer tests/console/fuzz-corpus 60"
 )
 
+unset TEMBRA_TARGETS                                        # every line names its own
 export OMP_THREAD_LIMIT=1                                   # Tesseract, one thread per test
 jobs=$(env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS nproc)   # nproc obeys the OpenMP limits
 ctest_options=(--output-on-failure -j "$jobs" --timeout 300)
