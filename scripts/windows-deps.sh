@@ -10,6 +10,12 @@ prefix=$(realpath -m "$1")
 stamp="$prefix/.built-from"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
+# Clones on one machine may share the prefix: one run builds it at a time, the others wait for
+# it and then find it built.
+mkdir -p "$(dirname "$prefix")"
+exec 9> "$prefix.lock"
+flock 9
+
 # The stamp names the recipe; a change of this script rebuilds the libraries.
 recipe=$(sha256sum "$0" | cut -c1-16)
 if [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$recipe" ] \
