@@ -2,12 +2,14 @@
 # Builds Tembra.exe and the test suites for 64-bit Windows with MinGW-w64 and runs the suites
 # under Wine: scripts/test-windows.sh [ctest options...]
 # TEMBRA_WIN_BUILD names the build folder (build-win), TEMBRA_WIN_DEPS the prefix of the
-# cross-built libpng and libjpeg (kept in ~/.cache between builds).
+# cross-built libpng, libjpeg and SQLite (kept in ~/.cache between builds, one prefix for each
+# version of scripts/windows-deps.sh, so that clones of different versions never rebuild each
+# other's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=${TEMBRA_WIN_BUILD:-build-win}
-deps=${TEMBRA_WIN_DEPS:-$HOME/.cache/tembra/mingw-w64-deps}
+deps=${TEMBRA_WIN_DEPS:-$HOME/.cache/tembra/mingw-w64-deps-$(sha256sum scripts/windows-deps.sh | cut -c1-16)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 

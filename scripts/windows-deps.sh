@@ -10,6 +10,12 @@ prefix=$(realpath -m "$1")
 stamp="$prefix/.built-from"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
+# Clones on one machine may share the prefix: one run builds it at a time, the others wait for
+# it and then find it built.
+mkdir -p "$(dirname "$prefix")"
+exec 9> "$prefix.lock"
+flock 9
+
 # The stamp names the recipe; a change of this script rebuilds the libraries.
 recipe=$(sha256sum "$0" | cut -c1-16)
 if [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$recipe" ] \
@@ -37,18 +43,26 @@ apt_opts=(-o Dir::Etc::SourceList="$work/apt/sources.list"
           -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
           -o Dir::State::Lists="$work/apt/lists"
           -o APT::Sandbox::User=root -qq)
-apt-get "${apt_opts[@]}" update >/dev/null
+apt-get "${apt_opts[@]}" update > "$work/apt-update.log" 2>&1 || { cat "$work/apt-update.log" >&2; exit 1; }
 
 # The newest version whose files the mirror really has: an index may list a version whose
-# files are gone, so older ones are tried in turn.
+# files are gone, so older ones are tried in turn. A mirror that failed for a moment (the
+# update then leaves an index out, or a download fails) is asked again, twice at most.
 fetch_source() {
-  local package=$1 version
-  for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
-    if (cd "$work/src" && apt-get "${apt_opts[@]}" source "$package=$version" >/dev/null 2>&1); then
-      return 0
+  local package=$1 version round
+  for round in 1 2 3; do
+    if [ "$round" -gt 1 ]; then
+      sleep 10
+      apt-get "${apt_opts[@]}" update > "$work/apt-update.log" 2>&1 || true
     fi
+    for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
+      if (cd "$work/src" && apt-get "${apt_opts[@]}" source "$package=$version" > "$work/apt-source.log" 2>&1); then
+        return 0
+      fi
+    done
   done
   echo "windows-deps: no source of $package could be fetched" >&2
+  cat "$work/apt-update.log" "$work/apt-source.log" >&2 2>/dev/null || true
   return 1
 }
 fetch_source libpng1.6

@@ -81,6 +81,9 @@ TEST_F (ConsoleConnectionTests, QueriesGoToBothPortsUntilTheFirstReplyThenToItsP
         EXPECT_EQ (link.consolePort, c.port);
         EXPECT_EQ (link.isXAir, c.xair);
         ASSERT_EQ (r.connected.size(), 1u);
+        // The copy sent to the other port is heard by a thread of its own and may be recorded
+        // well after the answer: it must not be counted below.
+        ASSERT_TRUE (pumpUntil ([&] { return console.countReceived ("/xinfo", c.otherPort) == 1; }, 2000)) << c.ip;
 
         console.clearReceived();
         link.sendQuery ("/-stat/selidx");
@@ -272,7 +275,7 @@ TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
 // Takes every file descriptor through a per-process limit, which Windows does not have.
 TEST_F (ConsoleConnectionTests, FailedBindIsReportedInTheCurrentLanguage)
 {
-#if defined (__SANITIZE_ADDRESS__)
+#if defined (TEMBRA_SANITIZED)
     // The sanitizers' own checks need file descriptors, which this test takes away.
     GTEST_SKIP() << "not under the sanitizers";
 #endif

@@ -162,8 +162,6 @@ namespace lv1test
                   && (attributes.all_event_masks & SubstructureRedirectMask) != 0)
             {
                 managed = true;
-                // Managers finish setting up just after they take the root.
-                std::this_thread::sleep_for (std::chrono::milliseconds (200));
                 return true;
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (20));

@@ -55,7 +55,8 @@ namespace lv1test
         enum class State { netWmHidden, wmStateIconic };
         void setState (unsigned long window, State state);
 
-        // Waits until a window manager has taken over the root window, or has let it go.
+        // Waits until a window manager has taken over the root window, or has let it go. (A
+        // manager started by XvfbServer is ready to manage windows once that has returned.)
         bool waitForWindowManager (int timeoutMs = 5000);
         bool waitForNoWindowManager (int timeoutMs = 5000);
 

@@ -324,7 +324,12 @@ namespace testsupport
 
     void ConsoleEmulator::reply (const juce::MemoryBlock& datagram)
     {
-        familySocket->write (clientIp(), clientPort(), datagram.getData(), (int) datagram.getSize());
+        const auto toIp = clientIp();
+        const auto toPort = clientPort();
+        // Every receiver thread and the test's own thread reply through this one socket, and
+        // DatagramSocket::write keeps the address it last looked up without a lock of its own.
+        std::lock_guard<std::mutex> g (writeLock);
+        familySocket->write (toIp, toPort, datagram.getData(), (int) datagram.getSize());
     }
 
     void ConsoleEmulator::push (const juce::MemoryBlock& datagram)

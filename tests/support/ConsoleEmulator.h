@@ -124,6 +124,7 @@ namespace testsupport
         std::vector<std::unique_ptr<juce::DatagramSocket>> broadcastSockets;
         std::vector<std::unique_ptr<Receiver>> broadcastReceivers;
 
+        std::mutex writeLock;      // held around each write to familySocket
         mutable std::mutex lock;
         std::vector<Datagram> log;
         std::map<juce::String, Value> values;

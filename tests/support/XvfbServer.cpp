@@ -1,5 +1,10 @@
 #include "XvfbServer.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +20,170 @@ extern char** environ;
 
 namespace testsupport
 {
+    namespace
+    {
+        using Clock = std::chrono::steady_clock;
+
+        // Reaps the process once it has ended.
+        bool alive (pid_t& pid)
+        {
+            if (pid > 0 && ::waitpid (pid, nullptr, WNOHANG) == pid)
+                pid = -1;
+            return pid > 0;
+        }
+
+        long wmStateOf (Display* display, Window window)
+        {
+            const Atom wmState = XInternAtom (display, "WM_STATE", False);
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            long state = -1;
+            if (XGetWindowProperty (display, window, wmState, 0, 2, False, wmState, &type, &format,
+                                    &count, &remaining, &data) == Success && data != nullptr && count > 0 && format == 32)
+                state = ((long*) data)[0];
+            if (data != nullptr)
+                XFree (data);
+            return state;
+        }
+
+        std::vector<Window> windowListOf (Display* display, Window root, const char* property)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            std::vector<Window> windows;
+            if (XGetWindowProperty (display, root, XInternAtom (display, property, False), 0, 4096, False, XA_WINDOW,
+                                    &type, &format, &count, &remaining, &data) == Success && data != nullptr && format == 32)
+                windows.assign ((Window*) data, (Window*) data + count);
+            if (data != nullptr)
+                XFree (data);
+            return windows;
+        }
+
+        std::vector<Window> childrenOf (Display* display, Window window)
+        {
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            std::vector<Window> windows;
+            if (XQueryTree (display, window, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+                windows.assign (children, children + count);
+            if (children != nullptr)
+                XFree (children);
+            return windows;
+        }
+
+        bool contains (const std::vector<Window>& windows, Window window)
+        {
+            return std::find (windows.begin(), windows.end(), window) != windows.end();
+        }
+
+        // The root's child that holds the window: the manager's frame, or the window itself.
+        Window topLevelOf (Display* display, Window root, Window window)
+        {
+            for (Window current = window;;)
+            {
+                Window rootReturn = 0, parent = 0;
+                Window* children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (display, current, &rootReturn, &parent, &children, &count) == 0)
+                    return window;
+                if (children != nullptr)
+                    XFree (children);
+                if (parent == root || parent == 0)
+                    return current;
+                current = parent;
+            }
+        }
+
+        // A manager takes the root window (selects SubstructureRedirect on it) well before it is
+        // ready, and a window mapped in between may never be managed: openbox, on a machine
+        // whose font cache is out of date, loads its fonts for seconds after taking the root
+        // and ignores what was mapped meanwhile. So a probe window is mapped, and replaced by a
+        // fresh one when it is left unmanaged, until one reaches its managed state. The probe
+        // is then destroyed and waited for until its frame and its entry in the manager's
+        // window list are gone, so the test sees only its own windows.
+        bool waitUntilManaging (const std::string& displayName, pid_t& manager, int timeoutMs)
+        {
+            const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+            auto pause = [] { std::this_thread::sleep_for (std::chrono::milliseconds (10)); };
+
+            Display* display = XOpenDisplay (displayName.c_str());
+            if (display == nullptr)
+                return false;
+            const Window root = DefaultRootWindow (display);
+
+            auto tookTheRoot = [&]
+            {
+                XWindowAttributes attributes {};
+                return XGetWindowAttributes (display, root, &attributes) != 0
+                         && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+            };
+            while (! tookTheRoot())
+            {
+                if (! alive (manager) || Clock::now() > deadline)
+                {
+                    XCloseDisplay (display);
+                    return false;
+                }
+                pause();
+            }
+
+            bool managing = false;
+            for (int probeWaitMs = 250; ! managing && alive (manager) && Clock::now() < deadline;
+                 probeWaitMs = std::min (probeWaitMs * 2, 2000))
+            {
+                const Window probe = XCreateSimpleWindow (display, root, 0, 0, 16, 16, 0, 0, 0);
+                XStoreName (display, probe, "window manager probe");
+                XSizeHints hints {};
+                hints.flags = USPosition | USSize;
+                hints.width = hints.height = 16;
+                XSetWMNormalHints (display, probe, &hints);
+                XMapWindow (display, probe);
+                XSync (display, False);
+
+                const auto probeEnd = std::min (deadline, Clock::now() + std::chrono::milliseconds (probeWaitMs));
+                while (! managing && Clock::now() < probeEnd && alive (manager))
+                {
+                    XWindowAttributes attributes {};
+                    managing = wmStateOf (display, probe) == NormalState
+                                 && XGetWindowAttributes (display, probe, &attributes) != 0
+                                 && attributes.map_state == IsViewable;
+                    if (! managing)
+                        pause();
+                }
+
+                const Window frame = topLevelOf (display, root, probe);
+                XDestroyWindow (display, probe);
+                XSync (display, False);
+
+                if (managing)
+                {
+                    // Gone from the screen and from the manager's list (EWMH managers keep one).
+                    for (;;)
+                    {
+                        if (! contains (childrenOf (display, root), frame)
+                              && ! contains (windowListOf (display, root, "_NET_CLIENT_LIST"), probe)
+                              && ! contains (windowListOf (display, root, "_NET_CLIENT_LIST_STACKING"), probe))
+                            break;
+                        if (! alive (manager) || Clock::now() > deadline)
+                        {
+                            managing = false;
+                            break;
+                        }
+                        pause();
+                    }
+                }
+            }
+
+            XCloseDisplay (display);
+            return managing;
+        }
+    }
+
     XvfbServer::XvfbServer (int displayNumber, int width, int height, std::vector<std::string> extraArguments)
         : number (displayNumber)
     {
@@ -64,13 +233,20 @@ namespace testsupport
         return ":" + std::to_string (number);
     }
 
-    bool XvfbServer::startWindowManager (const std::string& program, std::vector<std::string> arguments)
+    bool XvfbServer::startWindowManager (const std::string& program, std::vector<std::string> arguments, int timeoutMs)
     {
         if (! running || windowManager > 0)
             return false;
         arguments.insert (arguments.begin(), program);
         windowManager = spawn (arguments);
-        return windowManager > 0;
+        if (windowManager <= 0)
+            return false;
+        if (! waitUntilManaging (name(), windowManager, timeoutMs))
+        {
+            stop (windowManager);
+            return false;
+        }
+        return true;
     }
 
     void XvfbServer::killWindowManager()

@@ -26,8 +26,12 @@ namespace testsupport
         std::string name() const;
 
         // Starts a window manager program (e.g. "openbox", "twm") on this display; it is ended
-        // before the server. Returns false when it could not be started.
-        bool startWindowManager (const std::string& program, std::vector<std::string> arguments = {});
+        // before the server. Returns once the manager really manages windows: a probe window
+        // mapped on the display has reached its managed state (WM_STATE normal, viewable) and
+        // is gone again, so the next window mapped is managed. False when the manager could not
+        // be started, died, or got no further within timeoutMs.
+        bool startWindowManager (const std::string& program, std::vector<std::string> arguments = {},
+                                 int timeoutMs = 30000);
 
         // Kills the window manager at once, as a crash would.
         void killWindowManager();
