@@ -98,7 +98,8 @@ sanitizer_line() {
     i=0
     for f in "${fuzzers[@]}"; do
       read -r name _ <<< "$f"
-      not_run "$(printf '2f%02d' $((++i)))" "sanitizer: fuzz $name"
+      i=$((i + 1))
+      not_run "$(printf '2f%02d' "$i")" "sanitizer: fuzz $name"
     done
     return
   fi
@@ -111,15 +112,17 @@ sanitizer_line() {
   i=0
   for f in "${fuzzers[@]}"; do
     read -r name seeds seconds <<< "$f"
-    id=$(printf '2f%02d' $((++i)))
+    i=$((i + 1))   # not inside $(...), whose subshell would keep the count to itself
+    id=$(printf '2f%02d' "$i")
     quiet=1 stage "$id" "sanitizer: fuzz $name ($seconds s)" fuzz "$name" "$seeds" "$seconds" &
   done
   wait
   i=0
   for f in "${fuzzers[@]}"; do
     read -r name _ <<< "$f"
+    i=$((i + 1))
     echo "== sanitizer: fuzz $name"
-    cat "$logs/$(printf '2f%02d' $((++i))).log"
+    cat "$logs/$(printf '2f%02d' "$i").log"
   done
 }
 
