@@ -100,7 +100,7 @@ TEST (MainWindowTests, OpensFramelessOnTopAtTheDefaultPlaceWithItsTaskbarEntry)
     auto& window = h.createWindow();
     const auto handle = h.windowHandle();
 
-    // The Part's numbers: a 176 x 156 content inside JUCE's 4 px border.
+    // The window's own numbers: a 176 x 156 content inside JUCE's 4 px border.
     EXPECT_EQ (h.component()->getBounds(), juce::Rectangle<int> (4, 4, 176, 156));
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164));
     EXPECT_EQ (h.screenBoundsOf (handle), juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164));
