@@ -277,7 +277,9 @@ TEST (ConsoleLossTests, WithoutLossOnlyTheOneRequeryAfterASetIsAdded)
         // JUCE's timer thread counts a new timer down from its own last wake-up, so it may fire
         // up to about 100 ms early.
         if (query)
+        {
             EXPECT_GE (d.time - lastSet, (juce::uint32) ConsoleLink::valueRequeryDelayMs - 110) << d.oscAddress;
+        }
     }
 
     EXPECT_EQ (sent, (std::vector<juce::String> { "= /headamp/002/gain", "= /headamp/002/gain", "= /headamp/002/gain",
