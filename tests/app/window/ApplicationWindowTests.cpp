@@ -61,7 +61,7 @@ TEST_F (ApplicationWindowTests, ALanguageChangeRebuildsTheWindowOnTheSettingsPag
     EXPECT_EQ (useEnglish.load(), 0);
 
     auto p = h.probe();
-    auto* oldComponent = &p.c;
+    juce::Component::SafePointer<MainComponent> oldOne (&p.c);
     ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding; }, 5000));
 
     // The user turns always-on-top off, opens the page and picks English; the combo writes the
@@ -77,7 +77,8 @@ TEST_F (ApplicationWindowTests, ALanguageChangeRebuildsTheWindowOnTheSettingsPag
     p.onLanguageChanged()();
     EXPECT_EQ (app.getMainWindow(), oldWindow);   // nothing happens inside the caller's handler
 
-    ASSERT_TRUE (h.waitUntil ([&] { return app.getMainWindow() != nullptr && h.component() != oldComponent; }, 3000));
+    // The old component is gone (the new one may be built at the same address) and a new one is up.
+    ASSERT_TRUE (h.waitUntil ([&] { return oldOne == nullptr && app.getMainWindow() != nullptr && h.component() != nullptr; }, 3000));
     auto* window = app.getMainWindow();
     auto q = h.probe();
 
