@@ -102,6 +102,11 @@ namespace testsupport
         {
             if (std::chrono::steady_clock::now() > end)
             {
+                // What each thread was waiting in when time ran out, for the report (a timeout of
+                // 0 is the caller ending a program it has no more use for: nothing to tell).
+                if (timeoutMs > 0)
+                    hangReport = threadsOf (pid);
+
                 ::kill (pid, SIGKILL);
                 ::waitpid (pid, nullptr, 0);
                 result.timedOut = true;
@@ -114,7 +119,23 @@ namespace testsupport
         finished = true;
         result.exitCode = exited && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         result.output = outputFile.loadFileAsString();
+        if (hangReport.isNotEmpty())
+            result.output << "\n[still running after " << timeoutMs << " ms; its threads:]\n" << hangReport;
         return result;
+    }
+
+    juce::String threadsOf (int pid)
+    {
+        juce::String report;
+        for (auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            report << task.getFileName() << " " << task.getChildFile ("comm").loadFileAsString().trim()
+                   << " in " << task.getChildFile ("wchan").loadFileAsString().trim() << "\n";
+            for (auto& line : juce::StringArray::fromLines (task.getChildFile ("stack").loadFileAsString()))
+                if (line.isNotEmpty())
+                    report << "    " << line << "\n";
+        }
+        return report;
     }
 
     juce::File tembraProgram()

@@ -42,7 +42,11 @@ namespace testsupport
         bool exited = false;
         int status = 0;
         ProgramResult result;
+        juce::String hangReport;
     };
+
+    // Each thread of a running process with where it waits in the kernel, one a line.
+    juce::String threadsOf (int pid);
 
     // The built Tembra program.
     juce::File tembraProgram();

@@ -258,6 +258,26 @@ namespace
             return h.waitUntil ([&] { return programWindow() != 0 || program.hasFinished(); }, timeoutMs) && programWindow() != 0;
         }
 
+        // A box answered by its key (Return its first button, Escape its second): the box is
+        // given the focus with a click on its text first (the pointer may rest over another
+        // window), and the key pressed until the box is gone.
+        bool answerBox (const juce::String& title, unsigned long key)
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                const auto box = windowNameStartingWith (title);
+                if (box == 0)
+                    return true;
+
+                const auto area = h.screenBoundsOf (box);
+                h.clickScreen ({ area.getCentreX(), area.getY() + 20 });
+                h.pressKey (key);
+                if (h.waitUntil ([&] { return windowNameStartingWith (title) == 0; }, 3000))
+                    return true;
+            }
+            return false;
+        }
+
         int versionRequests() const
         {
             int n = 0;
@@ -283,8 +303,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     // 5 (it comes 1500 ms after the start). The update box appears once; Later closes it.
     ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith (juce::String::fromUTF8 ("Hay una versi\xc3\xb3n nueva de Tembra: 9.9.9")) != 0; }, 10000))
         << versionRequests() << " " << h.site().requests().size() << " " << program.wait (0).output;
-    h.pressKey (XK_Escape);
-    ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Hay una") == 0; }, 5000));
+    ASSERT_TRUE (answerBox ("Hay una", XK_Escape));
     EXPECT_EQ (versionRequests(), 1);
 
     ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/config/userrout/out/48") > 0
@@ -375,7 +394,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
         h.pressKey (XK_Return);
         ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Cambiar ruteo") != 0; }, 3000));
         EXPECT_EQ (intAt (*x32, "/config/routing/CARD/1-8"), 0) << "nothing before the answer";
-        h.pressKey (XK_Return);
+        ASSERT_TRUE (answerBox ("Cambiar ruteo", XK_Return));
         EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/config/routing/CARD/1-8") == 1
                                                && intAt (*x32, "/config/routing/IN/1-8") == 1; }, 3000));
     }
@@ -512,7 +531,7 @@ TEST_F (ProgramEndToEndTest, FiguresOfTheRunningProgram)
     ASSERT_GT (pid, 0);
 
     ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Hay una") != 0; }, 10000));
-    h.pressKey (XK_Escape);
+    ASSERT_TRUE (answerBox ("Hay una", XK_Escape));
     ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/config/userrout/out/48") > 0
                                            && xr18->countReceived ("/ch/16/config/name") > 0
                                            && x32->countReceived ("/ch/03/preamp/invert") > 0; }, 15000));

@@ -163,7 +163,8 @@ TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
     EXPECT_LT (kb, 150 * 1024);
 
     h.requestClose (programWindow());
-    EXPECT_EQ (program.wait (10000).exitCode, 0);
+    const auto result = program.wait (10000);
+    EXPECT_EQ (result.exitCode, 0) << result.output;
 }
 
 TEST (ProgramWindowTests, WithoutADisplayOneClearLineAndAnErrorCode)
