@@ -1,4 +1,5 @@
 #include "WindowHarness.h"
+#include "XvfbServer.h"
 #include "OwnXDisplay.h"
 
 #include "Language.h"
@@ -43,21 +44,6 @@ namespace testsupport
         WindowManager windowManager;
         int displayNumber = -1;
 
-        bool hasWindowManager (Display* d)
-        {
-            const auto check = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", False);
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool found = XGetWindowProperty (d, DefaultRootWindow (d), check, 0, 1, False, XA_WINDOW,
-                                                   &type, &format, &count, &after, &data) == Success
-                               && count == 1;
-            if (data != nullptr)
-                XFree (data);
-            return found;
-        }
-
         pid_t spawnOpenbox (const std::string& display)
         {
             const pid_t parent = ::getpid();
@@ -94,12 +80,10 @@ namespace testsupport
             const auto name = ":" + std::to_string (n);
             windowManager.pid = spawnOpenbox (name);
 
-            if (auto* d = XOpenDisplay (name.c_str()))
-            {
-                for (int i = 0; i < 250 && ! hasWindowManager (d); ++i)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-                XCloseDisplay (d);
-            }
+            // openbox takes the root window well before it manages what is mapped (seconds on a
+            // machine whose font cache is out of date): wait until it really manages a window.
+            pid_t manager = windowManager.pid;
+            waitUntilWindowManagerManages (name, manager);
 
             displayNumber = n;
             return true;

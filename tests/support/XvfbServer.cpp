@@ -228,6 +228,11 @@ namespace testsupport
         stop (server);
     }
 
+    bool waitUntilWindowManagerManages (const std::string& displayName, pid_t& manager, int timeoutMs)
+    {
+        return waitUntilManaging (displayName, manager, timeoutMs);
+    }
+
     std::string XvfbServer::name() const
     {
         return ":" + std::to_string (number);

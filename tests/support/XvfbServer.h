@@ -6,6 +6,11 @@
 
 namespace testsupport
 {
+    // Waits until the window manager just started (manager, its process) on the display really
+    // manages windows, as XvfbServer::startWindowManager does: a probe window has reached its
+    // managed state and is gone again. False when the manager died or got no further in time.
+    bool waitUntilWindowManagerManages (const std::string& displayName, pid_t& manager, int timeoutMs = 30000);
+
     // A private Xvfb display for one test, started by the constructor and ended by the
     // destructor, optionally with a window manager. Use a display number from the test area's
     // own range so parallel tests never meet.
