@@ -60,6 +60,13 @@ namespace
             if (names[(size_t) channel].isNotEmpty())
                 text << channel << "=" << names[(size_t) channel] << "\n";
     }
+
+    // A result line: its text in its colour.
+    void showLine (juce::Label& line, const juce::String& text, juce::Colour colour)
+    {
+        line.setColour (juce::Label::textColourId, colour);
+        line.setText (text, juce::dontSendNotification);
+    }
 }
 
 //==============================================================================
@@ -162,8 +169,7 @@ void MainComponent::showNamesResult (juce::Label& line, NamesSave result, bool p
         colour = Palette::red;
     }
 
-    line.setColour (juce::Label::textColourId, colour);
-    line.setText (text, juce::dontSendNotification);
+    showLine (line, text, colour);
 }
 
 //==============================================================================
@@ -293,9 +299,7 @@ void MainComponent::savePresetButtonClicked()
 
     if (presetName.isEmpty())
     {
-        presetsStatusLabel.setColour (juce::Label::textColourId, Palette::red);
-        presetsStatusLabel.setText (tr ("Escribe un nombre para el preset", "Type a name for the preset"),
-                                    juce::dontSendNotification);
+        showLine (presetsStatusLabel, tr ("Escribe un nombre para el preset", "Type a name for the preset"), Palette::red);
         return;
     }
 
@@ -315,9 +319,7 @@ void MainComponent::loadPresetButtonClicked()
 
     if (presetName.isEmpty() || preset == namePresets.end())
     {
-        presetsStatusLabel.setColour (juce::Label::textColourId, Palette::red);
-        presetsStatusLabel.setText (tr ("Elige un preset de la lista", "Pick a preset from the list"),
-                                    juce::dontSendNotification);
+        showLine (presetsStatusLabel, tr ("Elige un preset de la lista", "Pick a preset from the list"), Palette::red);
         return;
     }
 
@@ -343,9 +345,7 @@ void MainComponent::deletePresetButtonClicked()
 
     if (presetName.isEmpty() || preset == namePresets.end())
     {
-        presetsStatusLabel.setColour (juce::Label::textColourId, Palette::red);
-        presetsStatusLabel.setText (tr ("Elige un preset de la lista", "Pick a preset from the list"),
-                                    juce::dontSendNotification);
+        showLine (presetsStatusLabel, tr ("Elige un preset de la lista", "Pick a preset from the list"), Palette::red);
         return;
     }
 

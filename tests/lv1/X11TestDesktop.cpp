@@ -1,4 +1,5 @@
 #include "X11TestDesktop.h"
+#include "support/XvfbServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,22 +15,6 @@ namespace lv1test
         unsigned long pixelOf (Rgb c)
         {
             return ((unsigned long) c.r << 16) | ((unsigned long) c.g << 8) | c.b;
-        }
-
-        long wmStateOf (Display* display, Window window)
-        {
-            const Atom wmState = XInternAtom (display, "WM_STATE", False);
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            long state = -1;
-            if (XGetWindowProperty (display, window, wmState, 0, 2, False, wmState, &type, &format,
-                                    &count, &remaining, &data) == Success && data != nullptr && count > 0 && format == 32)
-                state = ((long*) data)[0];
-            if (data != nullptr)
-                XFree (data);
-            return state;
         }
     }
 
@@ -216,7 +201,7 @@ namespace lv1test
         for (int waited = 0; waited < timeoutMs; waited += 10)
         {
             XWindowAttributes attributes {};
-            const long state = wmStateOf (display, window);
+            const long state = testsupport::wmStateOf (display, window);
             if (state == wmState && XGetWindowAttributes (display, window, &attributes) != 0
                   && (wmState != NormalState || attributes.map_state == IsViewable))
                 return true;

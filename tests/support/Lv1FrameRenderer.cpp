@@ -179,4 +179,15 @@ namespace testsupport
     {
         return frameFromImage (renderLv1Image (look));
     }
+
+    juce::Image renderLv1WithBoxName (const juce::String& name)
+    {
+        Lv1Look look;
+        look.width = 1280;
+        look.height = 720;
+        look.fontName = "Liberation Sans";
+        look.textScale = 1.6f * 800.0f / 720.0f;
+        look.boxName = name;
+        return renderLv1Image (look);
+    }
 }

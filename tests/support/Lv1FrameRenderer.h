@@ -44,6 +44,9 @@ namespace testsupport
     int stripCount (const Lv1Look& look);
 
     juce::Image renderLv1Image (const Lv1Look& look);
+
+    // A 1280 x 720 LV1 main window in Liberation Sans whose channel box shows the name.
+    juce::Image renderLv1WithBoxName (const juce::String& name);
     lv1screen::Frame renderLv1Frame (const Lv1Look& look);
 
     // A frame holding the image's pixels (B, G, R, 255), as a drawn (not screen-copied) frame.

@@ -32,21 +32,6 @@ namespace testsupport
             return pid > 0;
         }
 
-        long wmStateOf (Display* display, Window window)
-        {
-            const Atom wmState = XInternAtom (display, "WM_STATE", False);
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            long state = -1;
-            if (XGetWindowProperty (display, window, wmState, 0, 2, False, wmState, &type, &format,
-                                    &count, &remaining, &data) == Success && data != nullptr && count > 0 && format == 32)
-                state = ((long*) data)[0];
-            if (data != nullptr)
-                XFree (data);
-            return state;
-        }
 
         std::vector<Window> windowListOf (Display* display, Window root, const char* property)
         {
@@ -226,6 +211,22 @@ namespace testsupport
     {
         stop (windowManager);
         stop (server);
+    }
+
+    long wmStateOf (Display* display, unsigned long window)
+    {
+        const Atom wmState = XInternAtom (display, "WM_STATE", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        long state = -1;
+        if (XGetWindowProperty (display, (Window) window, wmState, 0, 2, False, wmState, &type, &format,
+                                &count, &remaining, &data) == Success && data != nullptr && count > 0 && format == 32)
+            state = ((long*) data)[0];
+        if (data != nullptr)
+            XFree (data);
+        return state;
     }
 
     bool waitUntilWindowManagerManages (const std::string& displayName, pid_t& manager, int timeoutMs)

@@ -4,12 +4,17 @@
 #include <sys/types.h>
 #include <vector>
 
+struct _XDisplay;   // Xlib's Display
+
 namespace testsupport
 {
     // Waits until the window manager just started (manager, its process) on the display really
     // manages windows, as XvfbServer::startWindowManager does: a probe window has reached its
     // managed state and is gone again. False when the manager died or got no further in time.
     bool waitUntilWindowManagerManages (const std::string& displayName, pid_t& manager, int timeoutMs = 30000);
+
+    // The state in a window's WM_STATE property (1 normal, 3 iconic), or -1 without one.
+    long wmStateOf (_XDisplay* display, unsigned long window);
 
     // A private Xvfb display for one test, started by the constructor and ended by the
     // destructor, optionally with a window manager. Use a display number from the test area's

@@ -26,17 +26,6 @@ namespace
     using Value = ConsoleEmulator::Value;
 
 
-    // An LV1 main window whose channel box shows a name.
-    juce::Image lv1Showing (const juce::String& name)
-    {
-        testsupport::Lv1Look look;
-        look.width = 1280;
-        look.height = 720;
-        look.fontName = "Liberation Sans";
-        look.textScale = 1.6f * 800.0f / 720.0f;
-        look.boxName = name;
-        return testsupport::renderLv1Image (look);
-    }
 
     // Lets other threads run without delivering anything to the message thread.
     void sleepWithoutPumping (int ms)
@@ -93,7 +82,7 @@ TEST_F (MainComponentTeardownTests, WithEverythingInFlight)
     h.writeSettings ("channel_names.txt", "5=Snare\r\n6=Kick\r\n");
     h.writeSettings ("lv1_screen.txt", "1");
 
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", lv1Showing ("Snare"), 0, 300);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", testsupport::renderLv1WithBoxName ("Snare"), 0, 300);
 
     h.createComponent();
     auto p = h.probe();
@@ -113,7 +102,7 @@ TEST_F (MainComponentTeardownTests, WithEverythingInFlight)
     // emulator's socket is written by one thread at a time: its answers to the queries of the
     // last selection are in before the pushes start.
     h.pump (500);
-    lv1.show (lv1Showing ("Kick"));
+    lv1.show (testsupport::renderLv1WithBoxName ("Kick"));
     for (int i = 0; i < 20; ++i)
     {
         one.pushValue ("/headamp/000/gain", Value::floating ((float) i / 40.0f));

@@ -25,16 +25,6 @@ namespace
 {
     const std::map<std::string, std::string> oneRecognizerThread { { "OMP_THREAD_LIMIT", "1" } };
 
-    juce::Image lv1Showing (const juce::String& name)
-    {
-        testsupport::Lv1Look look;
-        look.width = 1280;
-        look.height = 720;
-        look.fontName = "Liberation Sans";
-        look.textScale = 1.6f * 800.0f / 720.0f;
-        look.boxName = name;
-        return testsupport::renderLv1Image (look);
-    }
 
     // The program's mapped top-level window (0 while there is none).
     unsigned long programWindow()
@@ -138,7 +128,7 @@ TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
 
     // An LV1 window whose selection the program reads; when it follows, it asks console 1 for
     // the selected channel's values.
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", lv1Showing ("Snare"), 0, 300);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 - Tembra test", testsupport::renderLv1WithBoxName ("Snare"), 0, 300);
 
     // Following on: the recognizer starts on the watcher thread, not before the window.
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -151,7 +141,7 @@ TEST (ProgramWindowTests, MemoryWhileFollowingWithBothConsolesConnected)
     ASSERT_TRUE (h.waitUntil ([&] { return one.countReceived ("/xremote") > 0 && two.countReceived ("/xremote") > 0; }, 8000));
     EXPECT_TRUE (h.waitUntil ([&] { return one.countReceived ("/ch/03/preamp/invert") > 0; }, 15000));
 
-    lv1.show (lv1Showing ("Kick"));
+    lv1.show (testsupport::renderLv1WithBoxName ("Kick"));
     EXPECT_TRUE (h.waitUntil ([&] { return one.countReceived ("/ch/04/preamp/invert") > 0; }, 15000));
     h.pump (2000);
 
