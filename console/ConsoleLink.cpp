@@ -516,6 +516,9 @@ void ConsoleLink::handlePacket (const char* data, int size, int senderPort)
     ConsoleInfo info;
     if (parseXinfoReply (data, size, info))
     {
+        const bool wasXAir = isXAir;
+        const int previousPreamps = numLocalPreamps;
+
         model = info.model;
         isXAir = isXAir || isXAirModel (model);
         numLocalPreamps = localPreampCountForModel (model);
@@ -527,6 +530,13 @@ void ConsoleLink::handlePacket (const char* data, int size, int senderPort)
             requestConsoleState();
             if (onConnected)
                 onConnected (info);
+        }
+        else if ((isXAir != wasXAir || numLocalPreamps != previousPreamps) && onRoutingChanged)
+        {
+            // Another model than the one the link went by (an update came before the first
+            // "/xinfo" answer, or another console answers at the address now): channels may
+            // have gained or lost their headamps without any routing reply to say so.
+            onRoutingChanged (-1);
         }
 
         return;

@@ -47,6 +47,8 @@ public:
     std::function<void (int channel, bool inverted)> onInvertChanged;
     std::function<void (int channel, bool on)> onPhantomChanged;
     std::function<void (int channel)> onChannelSelected;
+    // A routing block 0-3 or a user output (-1) changed; -1 also when a later "/xinfo" names a
+    // model with another count of local preamps, which moves where channels map as well.
     std::function<void (int block)> onRoutingChanged;
     std::function<void()> onXAirValuesChanged;
 

@@ -67,6 +67,42 @@ TEST (ConsoleModelTests, XinfoSetsFamilyAndCountWithoutReportingTheConsoleAgain)
     EXPECT_TRUE (f.r.connected.empty());
 }
 
+TEST (ConsoleModelTests, LaterXinfoThatMovesTheMappingIsReportedAsARoutingChange)
+{
+    // A console first heard through an update from the X32 port, so taken for a 32-preamp X32.
+    ConsoleLink link;
+    LinkRecorder r;
+    r.attach (link);
+    const auto update = ConsoleEmulator::encode ("/-stat/selidx", Value::integer (0));
+    link.handlePacket (static_cast<const char*> (update.getData()), (int) update.getSize(), ConsoleLink::x32Port);
+    ASSERT_EQ (r.connected.size(), 1u);
+    ASSERT_EQ (link.getHeadampForChannel (20), 19);
+
+    struct Case { const char* model; int preamps; bool xair; std::vector<int> fired; int headampOf20; };
+    const Case cases[] = {
+        { "X32", 32, false, {}, 19 },                  // what it was taken for: nothing moves
+        { "X32 RACK", 16, false, { -1 }, -1 },         // channels 17-32 lose their headamps
+        { "M32R", 16, false, {}, -1 },                 // another model, the same count
+        { "X32", 32, false, { -1 }, 19 },
+        { "XR18", 16, true, { -1 }, -1 },              // now an X Air, and stays one
+        { "XR16", 16, true, {}, -1 },
+        { "XR12", 12, true, { -1 }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        r.routing.clear();
+        const auto info = ConsoleEmulator::encodeXinfo ("10.0.0.1", "desk", c.model, "4.06");
+        link.handlePacket (static_cast<const char*> (info.getData()), (int) info.getSize(), ConsoleLink::x32Port);
+
+        EXPECT_EQ (link.numLocalPreamps, c.preamps) << c.model;
+        EXPECT_EQ (link.isXAir, c.xair) << c.model;
+        EXPECT_EQ (r.routing, c.fired) << c.model;
+        EXPECT_EQ (link.getHeadampForChannel (20), c.headampOf20) << c.model;
+    }
+    EXPECT_EQ (r.connected.size(), 1u);
+}
+
 TEST (ConsoleReplyTests, RoutingRepliesStoreSourcesAndAnythingOutside0To63AsNone)
 {
     FedLink f ("X32");
