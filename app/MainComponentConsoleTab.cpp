@@ -311,7 +311,9 @@ void MainComponent::consoleConnected (const ConsoleLink::ConsoleInfo& info)
 
     online.sendEventOnce ("console", consoles[0].isXAir ? "xair" : "x32");
 
+    // The console's family and model decide which channels have a headamp.
     refreshRoutingPanel();
+    refreshChannelStrip();
 
     if (selectedChannel <= 32)
         consoles[0].requestChannelValues (selectedChannel);

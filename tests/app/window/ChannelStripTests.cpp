@@ -47,6 +47,33 @@ namespace
             return WindowHarness::waitUntil ([&] { return std::abs (p.gainSlider().getValue() - value) < 1e-9; }, 3000);
         }
 
+        static bool sameImage (const juce::Image& a, const juce::Image& b)
+        {
+            if (! a.isValid() || a.getBounds() != b.getBounds())
+                return false;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                {
+                    const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
+                    if (std::abs (pa.getRed() - pb.getRed()) > 2 || std::abs (pa.getGreen() - pb.getGreen()) > 2
+                        || std::abs (pa.getBlue() - pb.getBlue()) > 2)
+                        return false;
+                }
+            return true;
+        }
+
+        // The knob as the X server shows it, once the screen shows what the component paints now.
+        juce::Image knobOnScreen (MainComponentProbe& p)
+        {
+            juce::Image shown;
+            EXPECT_TRUE (h.waitUntil ([&]
+            {
+                shown = h.screenPixels (p.gainSlider().getScreenBounds());
+                return sameImage (h.snapshot().getClippedImage (p.gainSlider().getBounds()), shown);
+            }, 3000)) << "the window was not repainted";
+            return shown;
+        }
+
         static std::vector<juce::String> channelQueries (const ConsoleEmulator& console)
         {
             std::vector<juce::String> asked;
@@ -324,6 +351,71 @@ TEST_F (ChannelStripTests, RoutingChangeOfTheSelectedChannelsConsoleAsksAgain)
     h.pump (400);
     EXPECT_TRUE (channelQueries (one).empty());
     EXPECT_TRUE (channelQueries (two).empty());
+}
+
+// A console that turns out to have fewer preamps than the link assumed before it answered: the
+// strip is what a fresh selection of the channel shows, on the window as in its state.
+TEST_F (ChannelStripTests, XAirAnsweringAtTheSavedAddressRefreshesTheStrip)
+{
+    auto& one = h.addConsole (1, ConsoleEmulator::Family::xair, "XR18");
+    one.setSilent (true);
+    // Auto-connect off: the user connects to the saved address, so its silence starts no search.
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), false));
+    h.createWindow();
+    auto p = h.probe();
+
+    p.selectChannel (20);
+    ASSERT_TRUE (p.gainSlider().isEnabled());   // until a console says otherwise, local preamp 20
+    ASSERT_EQ (p.preampLineText(), "Preamp L 20");
+    p.connectConsole (one.address());
+    ASSERT_TRUE (h.waitUntil ([&] { return one.countReceived ("/xinfo") > 0; }));
+    one.setSilent (false);
+    ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding; }, 8000));
+    ASSERT_TRUE (p.console (0).isXAir);
+
+    EXPECT_FALSE (p.gainSlider().isEnabled());
+    EXPECT_FALSE (p.phantomButton().isEnabled());
+    EXPECT_TRUE (p.phaseButton().isEnabled());
+    EXPECT_EQ (p.preampLineText(), "Sin preamp");
+
+    const auto answered = knobOnScreen (p);
+    p.selectChannel (21);
+    p.selectChannel (20);
+    EXPECT_TRUE (sameImage (knobOnScreen (p), answered)) << "the knob is not drawn as for a fresh selection";
+
+    // A real drag of the knob sends nothing; the query of another channel behind it shows that
+    // everything sent before it has arrived.
+    h.pump (300);
+    one.clearReceived();
+    const auto knob = p.gainSlider().getValue();
+    const auto centre = p.gainSlider().getLocalBounds().getCentre();
+    h.drag (p.gainSlider(), centre, centre.translated (0, -48), 12);
+    EXPECT_EQ (p.gainSlider().getValue(), knob);
+    p.selectChannel (5);
+    ASSERT_TRUE (h.waitUntil ([&] { return one.countReceived ("/headamp/05/gain") > 0; }));
+    EXPECT_TRUE (striptest::setsReceived (one).empty());
+}
+
+// Another console at the same address, seen by its keep-alive answer: a smaller model takes the
+// headamps of channels 17-32 away, and the strip says so without any routing reply.
+TEST_F (ChannelStripTests, ModelWithFewerPreampsAtTheKeepAliveRefreshesTheStrip)
+{
+    auto& one = h.addConsole (1);
+    auto p = start (one);
+    p.selectChannel (20);
+    ASSERT_TRUE (p.gainSlider().isEnabled());
+    ASSERT_EQ (p.preampLineText(), "Preamp L 20");
+
+    one.setInfo (one.address(), "rack", "X32 RACK", "4.06");
+    ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).numLocalPreamps == 16; }, 8000));
+    EXPECT_FALSE (p.gainSlider().isEnabled());
+    EXPECT_FALSE (p.phantomButton().isEnabled());
+    EXPECT_EQ (p.preampLineText(), "Sin preamp");
+
+    // Channel 5 keeps its preamp.
+    p.selectChannel (5);
+    EXPECT_TRUE (p.gainSlider().isEnabled());
+    EXPECT_EQ (p.preampLineText(), "Preamp L 5");
 }
 
 TEST_F (ChannelStripTests, DisplayNamePrefersTheCustomName)
