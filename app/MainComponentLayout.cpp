@@ -422,6 +422,9 @@ void MainComponent::updateStatusDots()
 
     statusDots.repaint();
     repaint (settingsStatusArea);
+
+    // The badge's outline says, like the LV1 dot, whether LV1 is seen.
+    repaint (channelArea.expanded (2));
 }
 
 //==============================================================================
