@@ -29,11 +29,17 @@ Lv1SelectionWatcher::~Lv1SelectionWatcher()
 void Lv1SelectionWatcher::start()
 {
     if (! isThreadRunning())
+    {
+        ++currentRun;
         startThread (juce::Thread::Priority::low);
+    }
 }
 
 void Lv1SelectionWatcher::stop()
 {
+    // First, so that what the run posts from here on, and what it posted before but has not
+    // been delivered yet, is dropped: switched off means no more readings.
+    ++currentRun;
     signalThreadShouldExit();
     notify();
     stopThread (3000);
@@ -95,13 +101,15 @@ void Lv1SelectionWatcher::setStatus (const juce::String& text, bool isError)
 
 void Lv1SelectionWatcher::deliverDetection (const Detection& detection)
 {
-    juce::MessageManager::callAsync ([this, flag = alive, detection]
+    juce::MessageManager::callAsync ([this, flag = alive, run = postingRun, detection]
     {
-        if (flag->load() && onDetection)
+        if (flag->load() && run == currentRun.load() && onDetection)
             onDetection (detection);
     });
 }
 
+// The session's names are delivered whatever became of the run: they belong to the session, and
+// an unchanged session is not read again after a restart.
 void Lv1SelectionWatcher::deliverSessionNames (const std::vector<Candidate>& names)
 {
     juce::MessageManager::callAsync ([this, flag = alive, names]
@@ -113,9 +121,9 @@ void Lv1SelectionWatcher::deliverSessionNames (const std::vector<Candidate>& nam
 
 void Lv1SelectionWatcher::deliverStatus (const juce::String& text, bool isError)
 {
-    juce::MessageManager::callAsync ([this, flag = alive, text, isError]
+    juce::MessageManager::callAsync ([this, flag = alive, run = postingRun, text, isError]
     {
-        if (flag->load() && onStatus)
+        if (flag->load() && run == currentRun.load() && onStatus)
             onStatus (text, isError);
     });
 }
@@ -277,6 +285,9 @@ int Lv1SelectionWatcher::runPass (RunState& state)
             break;
     }
 
+    if (afterCaptureForTests)
+        afterCaptureForTests();
+
     if (kept == nullptr)
     {
         lv1Visible = false;
@@ -325,6 +336,8 @@ int Lv1SelectionWatcher::runPass (RunState& state)
 
 void Lv1SelectionWatcher::run()
 {
+    postingRun = currentRun.load();
+
     RunState state;
     state.ocr = lv1screen::createOcr();
 

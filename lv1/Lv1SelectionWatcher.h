@@ -45,7 +45,8 @@ public:
     std::function<void (const juce::String& text, bool isError)> onStatus;
     std::function<void (const std::vector<Candidate>&)> onSessionNames;
 
-    // Message thread. stop waits up to 3000 ms for the pass under way to end.
+    // Message thread. stop waits up to 3000 ms for the pass under way to end; once it returns,
+    // no detection or status of that run reaches the owner, even one posted while it waited.
     void start();
     void stop();
     void setCustomNames (std::vector<Candidate> names);
@@ -161,7 +162,8 @@ private:
     void checkSession();
     void setStatus (const juce::String& text, bool isError);
 
-    // Watcher thread: post to the message thread, where nothing runs once alive is false.
+    // Watcher thread: post to the message thread, where nothing runs once alive is false, nor,
+    // for a detection or a status, once the run that posted it was stopped.
     void deliverDetection (const Detection& detection);
     void deliverSessionNames (const std::vector<Candidate>& names);
     void deliverStatus (const juce::String& text, bool isError);
@@ -180,6 +182,15 @@ private:
     juce::String lastReading;
 
     juce::String status;                             // watcher thread only
+
+    // The run whose detections and statuses are delivered: start and stop each begin a new one.
+    // Written on the message thread; the thread takes its own run's number when it starts.
+    std::atomic<juce::uint32> currentRun { 0 };
+    juce::uint32 postingRun = 0;                     // watcher thread only
+
+    // For the tests (Lv1SelectionWatcherProbe), set while the thread is not running: called on
+    // the watcher thread once a pass has captured and read its screens, before it posts.
+    std::function<void()> afterCaptureForTests;
 
     std::shared_ptr<std::atomic<bool>> alive;
 };

@@ -18,6 +18,8 @@ sanitizer_targets=(
   tembra_console_tests
   tembra_console_search_tests
   tembra_window_teardown_tests
+  tembra_lv1_watcher_tests
+  tembra_lv1_watcher_run_tests
 )
 # The fuzzers (tembra_add_fuzzer in tests/): name, folders of seeds (only read; several joined
 # by commas), seconds.

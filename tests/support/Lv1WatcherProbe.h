@@ -9,6 +9,7 @@ struct Lv1SelectionWatcherProbe
     explicit Lv1SelectionWatcherProbe (Lv1SelectionWatcher& w) : watcher (w)
     {
         state.ocr = lv1screen::createOcr();
+        watcher.postingRun = watcher.currentRun.load();
     }
 
     // One pass; returns how long the thread would wait after it (ms).
@@ -20,6 +21,14 @@ struct Lv1SelectionWatcherProbe
         auto ocr = std::move (state.ocr);
         state = {};
         state.ocr = std::move (ocr);
+        watcher.postingRun = ++watcher.currentRun;
+    }
+
+    // Runs the hook on the watcher's thread in every pass, after its captures and before it
+    // posts anything; set it while the thread is not running.
+    static void afterCapture (Lv1SelectionWatcher& w, std::function<void()> hook)
+    {
+        w.afterCaptureForTests = std::move (hook);
     }
 
     // Makes the last look at the session file lie the given time back, instead of waiting.

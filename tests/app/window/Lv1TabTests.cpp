@@ -3,6 +3,7 @@
 // end the real watcher against a real LV1-like window on the harness's X server.
 #include "support/Lv1FrameRenderer.h"
 #include "support/Lv1TestWindow.h"
+#include "support/Lv1WatcherProbe.h"
 #include "support/WindowHarness.h"
 
 #include "ExternalOpener.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
 #include <optional>
 
 using testsupport::WindowHarness;
@@ -418,6 +421,121 @@ TEST_P (Lv1TabTests, FollowsARealLv1Window)
     p.setLv1Follow (false);
     EXPECT_FALSE (p.lv1Watcher().lv1Visible.load());
     EXPECT_EQ (h.snapshot().getPixelAt (outline.x, outline.y), Palette::accent);
+}
+
+// On the window as the X server shows it: the badge's outline and the settings page's LV1 line
+// follow LV1 closing and coming back, without a change of channel.
+TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
+{
+    testsupport::Lv1Look look;
+    look.width = 1280;
+    look.height = 800;
+    look.textScale = 1.6f;
+    look.channelViewLine = "Channel 5: Kick";
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 0, 200);
+
+    h.writeSettings ("lv1_screen.txt", "1");
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return p.lv1SelectedChannel() == 5 && p.selectedChannel() == 5; }, 15000))
+        << p.lv1StatusLabel().getText();
+
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+    const auto onScreen = [&] (juce::Point<int> local) { return h.screenPixel (p.c.localPointToGlobal (local)); };
+
+    const auto area = p.channelArea();
+    ASSERT_FALSE (area.isEmpty());
+    const juce::Point<int> outline (area.getX(), area.getY() + (area.getHeight() - 24) / 2 + 12);
+    const auto outlineIs = [&] (juce::Colour c) { return near (onScreen (outline), c); };
+    ASSERT_TRUE (h.waitUntil ([&] { return outlineIs (Palette::green); }, 3000)) << onScreen (outline).toDisplayString (false);
+
+    // Closed: blue once the watcher has looked again, which is about a second.
+    lv1.setOpen (false);
+    const auto closedAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (h.waitUntil ([&] { return outlineIs (Palette::accent); }, 5000)) << onScreen (outline).toDisplayString (false);
+    std::cout << "[ figure ] LV1 closed to the badge drawn blue: " << juce::Time::getMillisecondCounter() - closedAt << " ms" << std::endl;
+    EXPECT_EQ (p.lv1Status(), notOpen());
+    EXPECT_EQ (p.selectedChannel(), 5);
+
+    // Back with the same channel: green again once it is read.
+    lv1.setOpen (true);
+    EXPECT_TRUE (h.waitUntil ([&] { return outlineIs (Palette::green); }, 8000)) << onScreen (outline).toDisplayString (false);
+
+    // The settings page's LV1 line: its dot, right of the console line, goes amber and green.
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176 && ! p.settingsStatusArea().isEmpty(); }, 3000));
+    const auto band = p.settingsStatusArea();
+    const juce::Point<int> dot (band.getX() + 12 + 3 * (band.getWidth() - 24) / 5 + 3, band.getY() + band.getHeight() / 2);
+    const auto dotIs = [&] (juce::Colour c) { return near (onScreen (dot), c); };
+    EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::green); }, 3000)) << onScreen (dot).toDisplayString (false);
+    lv1.setOpen (false);
+    EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::amber); }, 5000)) << onScreen (dot).toDisplayString (false);
+    lv1.setOpen (true);
+    EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::green); }, 8000)) << onScreen (dot).toDisplayString (false);
+}
+
+// Switching following off while a pass of the watcher is under way: what that pass posts after
+// its captures never reaches the window. The pass is held between its captures and its posts
+// until the switch has asked the thread to end.
+TEST_P (Lv1TabTests, APassUnderWayWhenFollowingIsSwitchedOffChangesNothing)
+{
+    testsupport::Lv1Look look;
+    look.width = 1280;
+    look.height = 800;
+    look.textScale = 1.6f;
+    look.channelViewLine = "Channel 5: Kick";
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 0, 200);
+
+    struct Case { const char* posted; int heldPass; };
+    const Case cases[] = {
+        { "the status of the first reading", 1 },
+        { "the detection of the pass that confirms it", 2 },
+    };
+
+    h.site().start();   // where a detection that got through would post its usage event
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.posted);
+        auto p = build (false);
+        auto& watcher = p.lv1Watcher();
+
+        juce::WaitableEvent held;
+        std::atomic<int> passes { 0 };
+        Lv1SelectionWatcherProbe::afterCapture (watcher, [&, heldPass = c.heldPass]
+        {
+            if (++passes != heldPass)
+                return;
+            held.signal();
+            while (! watcher.threadShouldExit())
+                juce::Thread::sleep (1);
+        });
+
+        p.setLv1Follow (true);
+        ASSERT_TRUE (h.waitUntil ([&] { return held.wait (0); }, 15000)) << p.lv1StatusLabel().getText();
+        p.setLv1Follow (false);
+
+        // Everything posted until now is delivered before the flag below is set.
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (h.waitUntil ([&] { return *delivered; }, 5000));
+
+        EXPECT_EQ (p.lv1StatusLabel().getText(), text ("Seguimiento de LV1 apagado", "LV1 follow is off"));
+        EXPECT_EQ (textColour (p.lv1StatusLabel()), Palette::muted);
+        EXPECT_EQ (p.lv1Status(), text ("Seguimiento de LV1 apagado", "LV1 follow is off"));
+        EXPECT_EQ (p.lv1SelectedChannel(), 0);
+        EXPECT_EQ (p.selectedChannel(), 1);
+        EXPECT_EQ (p.statusDots().lv1Colour, Palette::off);
+        EXPECT_TRUE (diagnosticsText (p).startsWith (text ("Seguimiento: apagado | Ventana de LV1: no encontrada\nSeleccionado en LV1: ?\n",
+                                                           "Following: off | LV1 window: not found\nSelected in LV1: ?\n")))
+            << diagnosticsText (p);
+        EXPECT_EQ (lv1UsagePosts (h.site()), 0);
+        h.destroy();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothLanguages, Lv1TabTests, ::testing::Values ("es", "en"));

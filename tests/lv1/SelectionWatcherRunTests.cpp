@@ -1,0 +1,54 @@
+// The watcher's thread and its owner: once stop returns, nothing that run posted is delivered.
+// Runs on every platform, with text recognition or without it (as under Wine).
+#include <gtest/gtest.h>
+
+#include "Lv1SelectionWatcher.h"
+#include "support/Lv1WatcherProbe.h"
+#include "support/MessagePump.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    // Runs the message loop until everything posted before the call has been delivered.
+    bool deliverPosted()
+    {
+        auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+        return testsupport::pumpUntil ([&] { return delivered->load(); }, 5000);
+    }
+}
+
+TEST (WatcherRunTests, NothingAStoppedRunPostedReachesTheOwner)
+{
+    Lv1SelectionWatcher watcher;
+    int detections = 0;
+    std::vector<juce::String> statuses;
+    watcher.onDetection = [&] (const Lv1SelectionWatcher::Detection&) { ++detections; };
+    watcher.onStatus = [&] (const juce::String& text, bool) { statuses.push_back (text); };
+
+    // With text recognition the first pass is held after its captures until the stop has been
+    // asked for, and then posts its status; without it the thread posts its one status and ends
+    // before any pass. Either way the run has posted when stop is called, and nothing has been
+    // delivered yet, since the message loop does not run until then.
+    juce::WaitableEvent held;
+    Lv1SelectionWatcherProbe::afterCapture (watcher, [&]
+    {
+        held.signal();
+        while (! watcher.threadShouldExit())
+            juce::Thread::sleep (1);
+    });
+
+    watcher.start();
+    while (watcher.isThreadRunning() && ! held.wait (1)) {}
+    watcher.stop();
+    EXPECT_FALSE (watcher.isThreadRunning());
+
+    ASSERT_TRUE (deliverPosted());
+    EXPECT_TRUE (statuses.empty()) << statuses.front();
+    EXPECT_EQ (detections, 0);
+}
