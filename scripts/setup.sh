@@ -14,6 +14,7 @@ run_packages=(
   libsqlite3-dev libpng-dev libjpeg-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   fonts-dejavu-core fonts-liberation2
+  xdg-utils
 )
 test_packages=(
   git sqlite3 python3

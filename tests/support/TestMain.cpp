@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#if ! defined (_WIN32)
+ #include <unistd.h>
+#endif
+
 namespace
 {
     // Tests never reach a real web address. This runs before the program's static initialisers
@@ -26,11 +30,40 @@ namespace
     };
 
     __attribute__ ((init_priority (102))) NoRealWebService noRealWebService;
+
+   #if ! defined (_WIN32)
+    // Tests never start the system's opener (a browser, a mail program, a file manager): an
+    // "xdg-open" of their own that opens nothing stands first on PATH in every test process.
+    // A test that looks at what would be opened puts its own recording one before it.
+    struct NoSystemOpener
+    {
+        NoSystemOpener()
+        {
+            if (! folder.createDirectory())
+                return;
+
+            const auto stub = folder.getChildFile ("xdg-open");
+            if (! stub.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n") || ! stub.setExecutePermission (true))
+                return;
+
+            const char* path = std::getenv ("PATH");
+            setenv ("PATH", (folder.getFullPathName() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).toRawUTF8(), 1);
+        }
+
+        ~NoSystemOpener() { folder.deleteRecursively(); }
+
+        const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getChildFile ("tembra-no-opener-" + juce::String ((int) ::getpid())) };
+    };
+   #endif
 }
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+   #if ! defined (_WIN32)
+    const NoSystemOpener noSystemOpener;
+   #endif
     return RUN_ALL_TESTS();
 }
