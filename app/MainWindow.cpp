@@ -30,7 +30,7 @@ TembraApplication::MainWindow::MainWindow (const juce::String& name, std::functi
 
     const auto file = getWindowPositionFile();
     const auto saved = file.existsAsFile() ? readSettingsFile (file) : juce::String();
-    setBounds (getBounds().withPosition (choosePosition (currentDisplays(), getWidth(), saved)));
+    place (getBounds().withPosition (choosePosition (currentDisplays(), getWidth(), saved)));
     compactBounds = getBounds();
 
     setVisible (true);
@@ -60,7 +60,7 @@ void TembraApplication::MainWindow::resizeForSettings (bool shown)
 
     if (! shown)
     {
-        setBounds (compactBounds);
+        place (compactBounds);
         return;
     }
 
@@ -70,7 +70,27 @@ void TembraApplication::MainWindow::resizeForSettings (bool shown)
     if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (compactBounds))
         userArea = display->userArea;
 
-    setBounds (settingsBounds (compactBounds, userArea));
+    place (settingsBounds (compactBounds, userArea));
+}
+
+void TembraApplication::MainWindow::place (juce::Rectangle<int> bounds)
+{
+    placedAt = bounds.getPosition();
+    setBounds (bounds);
+}
+
+void TembraApplication::MainWindow::moved()
+{
+    juce::ResizableWindow::moved();
+
+    if (! painted && getPosition() != placedAt)
+        setTopLeftPosition (placedAt);
+}
+
+void TembraApplication::MainWindow::paint (juce::Graphics& g)
+{
+    painted = true;
+    juce::ResizableWindow::paint (g);
 }
 
 void TembraApplication::MainWindow::applyAlwaysOnTop (bool on)

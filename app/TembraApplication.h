@@ -86,8 +86,19 @@ public:
     juce::Rectangle<int> getCompactBounds() const noexcept  { return compactBounds; }
 
 private:
+    // Every placement of the window's own goes through here.
+    void place (juce::Rectangle<int> bounds);
+
+    // A window manager adopting the window can report a place the window never asked for (its
+    // new frame's, read before the frame is moved), and JUCE's first paint would send the window
+    // there for good: until that paint the window goes back to where it put itself.
+    void moved() override;
+    void paint (juce::Graphics&) override;
+
     bool settingsShown = false;
     juce::Rectangle<int> compactBounds;
+    juce::Point<int> placedAt;
+    bool painted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -387,6 +387,12 @@ namespace testsupport
                 break;
             }
 
+            bool gone = false;
+            while (response.heldUntil != nullptr && ! response.heldUntil->load() && ! gone)
+                gone = waitForStopOrClose (fd, pollSliceMs);
+            if (gone)
+                break;
+
             std::string out = "HTTP/1.1 " + std::to_string (response.status) + " " + reasonFor (response.status) + "\r\n";
             const bool bodyAllowed = response.status >= 200 && response.status != 204 && response.status != 304;
             if (bodyAllowed)

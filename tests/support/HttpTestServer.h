@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,9 @@ namespace testsupport
             std::vector<std::pair<std::string, std::string>> headers; // e.g. Location
             int delayMs = 0;    // wait this long before answering
             bool stall = false; // never answer: hold the connection until the client gives up
+            // When set, the answer waits (after delayMs) until this turns true; a client that
+            // gives up first gets nothing.
+            std::shared_ptr<std::atomic<bool>> heldUntil;
         };
 
         using Handler = std::function<Response (const Request&)>;

@@ -40,16 +40,19 @@ namespace
             ASSERT_TRUE (onlyLoopbackIsUp()) << "refusing to search: run these tests through scripts/in-netns.sh";
         }
 
-        // Once late is set, answers come after delayMs: a usage post that the service accepts
-        // (it would store its entry) and an update that is newer (it would open the update box),
-        // each after the component is gone. Before, the service answers at once with no update.
-        void serveSite (int delayMs)
+        // Once late is set, answers come after delayMs, or with hold only once release() was
+        // called: a usage post that the service accepts (it would store its entry) and an update
+        // that is newer (it would open the update box), each after the component is gone. Before,
+        // the service answers at once with no update.
+        void serveSite (int delayMs, bool hold = false)
         {
-            h.site().setHandler ([delayMs, flag = late] (const HttpTestServer::Request& r)
+            h.site().setHandler ([delayMs, hold, flag = late, gate = released] (const HttpTestServer::Request& r)
             {
                 HttpTestServer::Response response;
                 const bool isLate = flag->load();
                 response.delayMs = isLate ? delayMs : 0;
+                if (isLate && hold)
+                    response.heldUntil = gate;
                 if (juce::String (r.target).startsWith ("/version.json"))
                     response.body = isLate ? "{\"version\":\"99.0.0\",\"url\":\"http://127.0.0.1/\",\"notes\":\"new\"}"
                                            : "{\"version\":\"1.0.0\"}";
@@ -58,7 +61,11 @@ namespace
             ASSERT_TRUE (h.site().start());
         }
 
+        // The held answers go out.
+        void release() { released->store (true); }
+
         std::shared_ptr<std::atomic<bool>> late = std::make_shared<std::atomic<bool>> (false);
+        std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>> (false);
 
         static bool modalBoxShown()
         {
@@ -127,7 +134,7 @@ TEST_F (MainComponentTeardownTests, WithEverythingInFlight)
 TEST_F (MainComponentTeardownTests, RightAfterConstructionAgainAndAgain)
 {
     late->store (true);
-    ASSERT_NO_FATAL_FAILURE (serveSite (300));
+    ASSERT_NO_FATAL_FAILURE (serveSite (0, true));
     auto& two = h.addConsole (31);
     auto& found = h.addConsole (32);
     ASSERT_TRUE (found.listenForBroadcasts());
@@ -145,6 +152,7 @@ TEST_F (MainComponentTeardownTests, RightAfterConstructionAgainAndAgain)
         h.destroy();
     }
 
+    release();
     h.pump (2500);
     EXPECT_FALSE (modalBoxShown());
     EXPECT_EQ (h.readSettings ("usage.txt"), "");
@@ -153,7 +161,7 @@ TEST_F (MainComponentTeardownTests, RightAfterConstructionAgainAndAgain)
 TEST_F (MainComponentTeardownTests, TheWindowWithItsPageOpenAndWorkInFlight)
 {
     late->store (true);
-    ASSERT_NO_FATAL_FAILURE (serveSite (800));
+    ASSERT_NO_FATAL_FAILURE (serveSite (0, true));
     auto& one = h.addConsole (41);
     h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
     h.createWindow();
@@ -167,6 +175,7 @@ TEST_F (MainComponentTeardownTests, TheWindowWithItsPageOpenAndWorkInFlight)
     sleepWithoutPumping (200);
 
     h.destroy();
+    release();
     h.pump (1500);
     EXPECT_FALSE (modalBoxShown());
     EXPECT_FALSE (h.readSettings ("window_pos.txt").isEmpty());

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <thread>
 
 using testsupport::WindowHarness;
 using MainWindow = TembraApplication::MainWindow;
@@ -233,4 +238,36 @@ TEST (MainWindowTests, AlwaysOnTopSwitchReachesTheWindow)
     // The window's language callback is the one it was given.
     p.onLanguageChanged()();
     EXPECT_EQ (h.languageChangeRequests(), 1);
+}
+
+// While a window manager adopts the window it can report a place the window never asked for
+// (its new frame's, before the frame is moved); painted from there, the window would stay there.
+// Before its first paint the window goes back to where it placed itself.
+TEST (MainWindowTests, AMoveBeforeTheFirstPaintIsUndone)
+{
+    WindowHarness h;
+    h.writeSettings ("window_pos.txt", "400,250");
+    auto window = std::make_unique<MainWindow> ("Tembra", [] {});
+    const auto handle = (unsigned long) window->getWindowHandle();
+
+    // Nothing of the window's is handled until the window manager has put it elsewhere.
+    const auto waitWithoutPumping = [] (std::function<bool()> done)
+    {
+        for (int i = 0; i < 300 && ! done(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return done();
+    };
+    ASSERT_TRUE (waitWithoutPumping ([&] { return h.isMapped (handle); }));
+    auto* d = XOpenDisplay (nullptr);
+    ASSERT_NE (d, nullptr);
+    XMoveWindow (d, (Window) handle, 0, 0);
+    XSync (d, False);
+    XCloseDisplay (d);
+    ASSERT_TRUE (waitWithoutPumping ([&] { return h.screenBoundsOf (handle).getPosition().isOrigin(); }));
+
+    EXPECT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (handle).getPosition() == juce::Point<int> (400, 250); }, 2000))
+        << h.screenBoundsOf (handle).toString();
+    h.pump (300);
+    EXPECT_EQ (h.screenBoundsOf (handle).getPosition(), juce::Point<int> (400, 250));
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (400, 250));
 }

@@ -354,7 +354,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     EXPECT_TRUE (h.waitUntil ([&] { return xr18->countReceived ("/headamp/01/gain") > 1; }, 3000));
     EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "33"; }, 3000)) << screen.read ({ 8, 5, 32, 24 });
     scrollAt (h, screen.at (60, 17), 21);
-    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "12"; }, 3000));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "12"; }, 3000)) << screen.read ({ 8, 5, 32, 24 });
 
     // 6. The settings page: a custom name for channel 12, a routing change, the language.
     screen.click (137, 17);   // the gear
