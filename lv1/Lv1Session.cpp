@@ -3,6 +3,7 @@
 #include "Utf8Text.h"
 
 #include <sqlite3.h>
+#include <cstdint>
 #include <cstring>
 
 namespace lv1session
@@ -46,6 +47,41 @@ namespace lv1session
                 out += (char) (0x80 | (c & 0x3F));
             }
         }
+
+        // The work folder, held for one copy and its reading: every instance of the program
+        // copies into the same folder, and a copy made over another's while that one is read
+        // mixes two sessions. A second holder waits for the first, but not past a stop request
+        // of its thread nor for ever.
+        class WorkFolderLock
+        {
+        public:
+            explicit WorkFolderLock (const std::wstring& folder)
+                : handle (native::openLockFile (folder + native::pathSeparator + L"CurrentLV1.lock"))
+            {
+                for (int waitedMs = 0; handle >= 0; waitedMs += pollMs)
+                {
+                    held = native::tryLockFile (handle);
+                    if (held || waitedMs >= longestWaitMs || juce::Thread::currentThreadShouldExit())
+                        break;
+                    juce::Thread::sleep (pollMs);
+                }
+            }
+
+            ~WorkFolderLock()
+            {
+                if (handle >= 0)
+                    native::closeLockFile (handle);
+            }
+
+            bool isHeld() const noexcept { return held; }
+
+        private:
+            static constexpr int pollMs = 5, longestWaitMs = 5000;
+            const std::intptr_t handle;
+            bool held = false;
+
+            JUCE_DECLARE_NON_COPYABLE (WorkFolderLock)
+        };
     }
 
     std::wstring sessionFilePath()
@@ -115,7 +151,14 @@ namespace lv1session
 
         const auto copy = workFolder + native::pathSeparator + L"CurrentLV1.dat";
 
-        if (! native::preparePrivateFolder (workFolder)
+        if (! native::preparePrivateFolder (workFolder))
+        {
+            error = copyFailed;
+            return false;
+        }
+
+        const WorkFolderLock lock (workFolder);
+        if (! lock.isHeld()
             || ! copySharedFile (sessionPath, copy)
             || ! copySharedFile (sessionPath + L"-wal", copy + L"-wal")
             || ! copySharedFile (sessionPath + L"-shm", copy + L"-shm"))

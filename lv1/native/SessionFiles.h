@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstdint>
 #include <string>
 
 // The file-system services the session reader needs; each system has its own file beside this.
@@ -24,4 +25,11 @@ namespace lv1session::native
     // Makes the folder when missing, readable and writable by this user only, and checks that
     // it is a real folder (not a link) that only this user can reach. False when it is not.
     bool preparePrivateFolder (const std::wstring& path);
+
+    // A lock file, made when missing: its handle (-1 when it cannot be opened), an attempt to
+    // take it that never waits, and its closing, which lets it go. Each open handle is a holder
+    // of its own, so two threads of one process exclude each other as two processes do.
+    std::intptr_t openLockFile (const std::wstring& path);
+    bool tryLockFile (std::intptr_t handle);
+    void closeLockFile (std::intptr_t handle);
 }

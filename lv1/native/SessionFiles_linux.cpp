@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -150,5 +151,26 @@ namespace lv1session::native
             return false;
 
         return S_ISDIR (st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    }
+
+    std::intptr_t openLockFile (const std::wstring& path)
+    {
+        return openRetrying (toUtf8 (path), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    }
+
+    bool tryLockFile (std::intptr_t handle)
+    {
+        for (;;)
+        {
+            if (::flock ((int) handle, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+
+    void closeLockFile (std::intptr_t handle)
+    {
+        ::close ((int) handle);
     }
 }

@@ -117,4 +117,22 @@ namespace lv1session::native
             && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
             && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     }
+
+    std::intptr_t openLockFile (const std::wstring& path)
+    {
+        HANDLE file = CreateFileW (path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file == INVALID_HANDLE_VALUE ? -1 : (std::intptr_t) file;
+    }
+
+    bool tryLockFile (std::intptr_t handle)
+    {
+        OVERLAPPED start {};
+        return LockFileEx ((HANDLE) handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start) != FALSE;
+    }
+
+    void closeLockFile (std::intptr_t handle)
+    {
+        CloseHandle ((HANDLE) handle);
+    }
 }

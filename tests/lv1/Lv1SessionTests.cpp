@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <algorithm>
 #include <cstdlib>
 
 #if JUCE_WINDOWS
@@ -503,4 +504,53 @@ TEST_F (SessionFolder, StopRequestOfTheReadingThreadEndsTheRead)
         EXPECT_EQ (reader.ok, ! stopFirst);
         EXPECT_EQ (reader.rows.size(), stopFirst ? 0u : 1u);
     }
+}
+
+// Every instance of the program copies into the same work folder: two readers of two sessions
+// that share it (two threads here, as two processes would) take turns, and each reads its own
+// session, whole, every time.
+TEST_F (SessionFolder, ReadersSharingTheWorkFolderEachReadTheirOwnSession)
+{
+    const auto other = root.getChildFile ("other/CurrentLV1.dat");
+    ASSERT_TRUE (other.getParentDirectory().createDirectory());
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back ("Channel " + std::to_string (i));
+    std::vector<SessionRow> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back ({ i, names[(size_t) i].c_str() });
+    testsupport::writeSessionDatabase (source, many);
+    testsupport::writeSessionDatabase (other, { { 0, "Kick" } });
+
+    struct Reader : juce::Thread
+    {
+        Reader (juce::File s, juce::File f) : juce::Thread ("session reader"), session (s), folder (f) {}
+        void run() override
+        {
+            for (int i = 0; i < 150; ++i)
+            {
+                std::vector<lv1session::ChannelName> rows;
+                std::string error;
+                if (! lv1session::readChannelNames (w (session), w (folder), rows, error))
+                    failures.push_back (error);
+                else
+                    counts.push_back (rows.size());
+            }
+        }
+        juce::File session, folder;
+        std::vector<std::string> failures;
+        std::vector<size_t> counts;
+    };
+
+    Reader one (source, work), two (other, work);
+    one.startThread();
+    two.startThread();
+    ASSERT_TRUE (one.waitForThreadToExit (60000));
+    ASSERT_TRUE (two.waitForThreadToExit (60000));
+
+    EXPECT_TRUE (one.failures.empty()) << one.failures.size() << ": " << one.failures.front();
+    EXPECT_TRUE (two.failures.empty()) << two.failures.size() << ": " << two.failures.front();
+    EXPECT_EQ (std::count (one.counts.begin(), one.counts.end(), 200u), (long) one.counts.size());
+    EXPECT_EQ (std::count (two.counts.begin(), two.counts.end(), 1u), (long) two.counts.size());
 }
