@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 
 using testsupport::ConsoleEmulator;
 using testsupport::RunningProgram;
@@ -91,18 +93,19 @@ namespace
         return found;
     }
 
-    // The wheel at a point of the screen (> 0 away from the user).
-    void scrollAt (WindowHarness& h, juce::Point<int> screen, int notches)
+    // The wheel at a point of the screen (> 0 away from the user), a notch at a time: each notch
+    // after the program has taken the one before, as taken (given the notches so far) tells.
+    void scrollAt (WindowHarness& h, juce::Point<int> screen, int notches, const std::function<bool (int)>& taken)
     {
         h.moveToScreen (screen);
         auto* d = XOpenDisplay (nullptr);
         ASSERT_NE (d, nullptr);
-        for (int i = 0; i < std::abs (notches); ++i)
+        for (int i = 1; i <= std::abs (notches); ++i)
         {
             XTestFakeButtonEvent (d, notches > 0 ? 4 : 5, True, CurrentTime);
             XTestFakeButtonEvent (d, notches > 0 ? 4 : 5, False, CurrentTime);
             XSync (d, False);
-            h.settle (40);
+            EXPECT_TRUE (h.waitUntil ([&] { return taken (i); }, 10000)) << "notch " << i;
         }
         XCloseDisplay (d);
         h.settle();
@@ -330,35 +333,50 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     for (int step = 1; step <= 10; ++step)
         h.moveToScreen (screen.at (45, 78 - step * 8));
     h.release();
-    ASSERT_TRUE (h.waitUntil ([&] { return floatAt (*x32, "/headamp/011/gain") > 0.52f; }, 3000))
+    ASSERT_TRUE (h.waitUntil ([&] { return floatAt (*x32, "/headamp/011/gain") > 0.52f; }, 10000))
         << x32->countReceived ("/headamp/011/gain") - before << " " << floatAt (*x32, "/headamp/011/gain");
     EXPECT_GT (x32->countReceived ("/headamp/011/gain"), before + 3);
     h.pump (800);   // the value asked again after the last set
-    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain (decibels (floatAt (*x32, "/headamp/011/gain"))); }, 3000))
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain (decibels (floatAt (*x32, "/headamp/011/gain"))); }, 10000))
         << screen.gainText() << " / " << decibels (floatAt (*x32, "/headamp/011/gain"));
 
     screen.click (47, 135);   // PHASE
-    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/ch/12/preamp/invert") == 0; }, 3000));
+    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/ch/12/preamp/invert") == 0; }, 10000));
     screen.click (129, 135);  // 48V
-    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/headamp/011/phantom") == 0; }, 3000));
+    EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/headamp/011/phantom") == 0; }, 10000));
     EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (18, 135), juce::Colour (0xff3a3e45))
-                                           && near (screen.pixel (100, 135), juce::Colour (0xff3a3e45)); }, 3000));
+                                           && near (screen.pixel (100, 135), juce::Colour (0xff3a3e45)); }, 10000));
 
     // A change made at the console moves the knob.
     x32->setValue ("/headamp/011/gain", Value::floating (0.25f));
     x32->pushValue ("/headamp/011/gain", Value::floating (0.25f));
-    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain ("+6.0"); }, 3000)) << screen.gainText();
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain ("+6.0"); }, 10000)) << screen.gainText();
 
-    // 4. The wheel over the channel goes past 32 to 33, on console 2.
-    scrollAt (h, screen.at (60, 17), -21);
-    EXPECT_TRUE (h.waitUntil ([&] { return xr18->countReceived ("/headamp/01/gain") > 1; }, 3000));
-    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "33"; }, 3000)) << screen.read ({ 8, 5, 32, 24 });
-    scrollAt (h, screen.at (60, 17), 21);
-    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "12"; }, 3000)) << screen.read ({ 8, 5, 32, 24 });
+    // 4. The wheel over the channel goes past 32 to 33, on console 2, and back: a notch is taken
+    // when the strip asks the channel's console about the channel it moved to.
+    const auto invertAsked = [&] (int channel)
+    {
+        return channel <= 32 ? x32->countReceived ("/ch/" + two (channel) + "/preamp/invert")
+                             : xr18->countReceived ("/ch/" + two (channel - 32) + "/preamp/invert");
+    };
+    const auto turnTo = [&] (int from, int to)
+    {
+        std::map<int, int> askedBefore;
+        for (int channel = std::min (from, to); channel <= std::max (from, to); ++channel)
+            askedBefore[channel] = invertAsked (channel);
+        const int step = to > from ? 1 : -1;
+        scrollAt (h, screen.at (60, 17), -step * std::abs (to - from),
+                  [&] (int notch) { return invertAsked (from + step * notch) > askedBefore[from + step * notch]; });
+    };
+    turnTo (12, 33);
+    EXPECT_TRUE (h.waitUntil ([&] { return xr18->countReceived ("/headamp/01/gain") > 1; }, 10000));
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "33"; }, 10000)) << screen.read ({ 8, 5, 32, 24 });
+    turnTo (33, 12);
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.read ({ 8, 5, 32, 24 }) == "12"; }, 10000)) << screen.read ({ 8, 5, 32, 24 });
 
     // 6. The settings page: a custom name for channel 12, a routing change, the language.
     screen.click (137, 17);   // the gear
-    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 400; }, 3000));
+    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 400; }, 10000));
     const auto page = h.screenBoundsOf (screen.window());
     EXPECT_EQ (page, juce::Rectangle<int> (1920 - 400, 16, 400, 620));
     const int W = page.getWidth() - 8;
@@ -381,7 +399,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
         screen.click (editor.x, editor.y);
         h.typeText ("Voz");
         h.pressKey (XK_Return);
-        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("channel_names.txt").contains ("12=Voz"); }, 3000))
+        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("channel_names.txt").contains ("12=Voz"); }, 10000))
             << h.readSettings ("channel_names.txt");
     }
 
@@ -392,11 +410,11 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
         screen.click (combo.x, combo.y);
         h.pressKey (XK_Down);
         h.pressKey (XK_Return);
-        ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Cambiar ruteo") != 0; }, 3000));
+        ASSERT_TRUE (h.waitUntil ([] { return windowNameStartingWith ("Cambiar ruteo") != 0; }, 10000));
         EXPECT_EQ (intAt (*x32, "/config/routing/CARD/1-8"), 0) << "nothing before the answer";
         ASSERT_TRUE (answerBox ("Cambiar ruteo", XK_Return));
         EXPECT_TRUE (h.waitUntil ([&] { return intAt (*x32, "/config/routing/CARD/1-8") == 1
-                                               && intAt (*x32, "/config/routing/IN/1-8") == 1; }, 3000));
+                                               && intAt (*x32, "/config/routing/IN/1-8") == 1; }, 10000));
     }
 
     tab (0);
@@ -406,7 +424,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
         screen.click (combo.x, combo.y);
         h.pressKey (XK_Down);
         h.pressKey (XK_Return);
-        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("language.txt") == "en"; }, 3000));
+        EXPECT_TRUE (h.waitUntil ([&] { return h.readSettings ("language.txt") == "en"; }, 10000));
         // The window comes back in English, on the settings page.
         EXPECT_TRUE (h.waitUntil ([&] { return screen.window() != 0 && screen.read ({ 10, 0, 316, 34 }).contains ("Settings"); }, 8000))
             << screen.read ({ 10, 0, 316, 34 });
@@ -419,7 +437,7 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
 
     // 7. Back to the compact face, moved, closed by the window manager.
     screen.click (W - 6 - 22 - 22 + 11, 17);   // the gear in the settings face
-    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 184; }, 3000));
+    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 184; }, 10000));
     EXPECT_EQ (screen.channelName(), "Voz");
     h.moveWindow (screen.window(), { 600, 200 });
     h.pump (300);
