@@ -190,4 +190,14 @@ namespace testsupport
         look.boxName = name;
         return renderLv1Image (look);
     }
+
+    juce::Image renderLv1Selecting (int channel, const juce::String& name)
+    {
+        Lv1Look look;
+        look.width = 1280;
+        look.height = 800;
+        look.textScale = 1.6f;
+        look.channelViewLine = "Channel " + juce::String (channel) + ": " + name;
+        return renderLv1Image (look);
+    }
 }

@@ -47,6 +47,9 @@ namespace testsupport
 
     // A 1280 x 720 LV1 main window in Liberation Sans whose channel box shows the name.
     juce::Image renderLv1WithBoxName (const juce::String& name);
+
+    // A 1280 x 800 LV1 main window whose Channel view reads "Channel N: name".
+    juce::Image renderLv1Selecting (int channel, const juce::String& name);
     lv1screen::Frame renderLv1Frame (const Lv1Look& look);
 
     // A frame holding the image's pixels (B, G, R, 255), as a drawn (not screen-copied) frame.

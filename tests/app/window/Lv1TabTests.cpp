@@ -30,6 +30,12 @@ namespace
 
     juce::Colour textColour (const juce::Label& label) { return label.findColour (juce::Label::textColourId); }
 
+    // A point of the channel badge's outline: its left edge, halfway down the 24 px badge.
+    juce::Point<int> badgeOutline (juce::Rectangle<int> channelArea)
+    {
+        return { channelArea.getX(), channelArea.getY() + (channelArea.getHeight() - 24) / 2 + 12 };
+    }
+
     Lv1SelectionWatcher::Detection detection (int channel, const juce::String& text)
     {
         Lv1SelectionWatcher::Detection d;
@@ -377,12 +383,7 @@ TEST_P (Lv1TabTests, WatcherWithoutARecognizer)
 // The real watcher reading a real LV1-like window on the harness's display.
 TEST_P (Lv1TabTests, FollowsARealLv1Window)
 {
-    testsupport::Lv1Look look;
-    look.width = 1280;
-    look.height = 800;
-    look.textScale = 1.6f;
-    look.channelViewLine = "Channel 5: Kick";
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 600, 100);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Selecting (5, "Kick"), 600, 100);
 
     auto p = build (true);
     ASSERT_TRUE (h.waitUntil ([&] { return p.lv1SelectedChannel() == 5; }, 15000)) << p.lv1StatusLabel().getText();
@@ -399,7 +400,7 @@ TEST_P (Lv1TabTests, FollowsARealLv1Window)
 
     // The badge's outline: green while the strip shows LV1's channel, blue once it does not.
     const auto area = p.channelArea();
-    const juce::Point<int> outline (area.getX(), area.getY() + (area.getHeight() - 24) / 2 + 12);
+    const auto outline = badgeOutline (area);
     ASSERT_FALSE (area.isEmpty());
     EXPECT_EQ (h.snapshot().getPixelAt (outline.x, outline.y), Palette::green);
     p.selectChannel (6);
@@ -427,12 +428,7 @@ TEST_P (Lv1TabTests, FollowsARealLv1Window)
 // follow LV1 closing and coming back, without a change of channel.
 TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
 {
-    testsupport::Lv1Look look;
-    look.width = 1280;
-    look.height = 800;
-    look.textScale = 1.6f;
-    look.channelViewLine = "Channel 5: Kick";
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 0, 200);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Selecting (5, "Kick"), 0, 200);
 
     h.writeSettings ("lv1_screen.txt", "1");
     h.createWindow();
@@ -449,7 +445,7 @@ TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
 
     const auto area = p.channelArea();
     ASSERT_FALSE (area.isEmpty());
-    const juce::Point<int> outline (area.getX(), area.getY() + (area.getHeight() - 24) / 2 + 12);
+    const auto outline = badgeOutline (area);
     const auto outlineIs = [&] (juce::Colour c) { return near (onScreen (outline), c); };
     ASSERT_TRUE (h.waitUntil ([&] { return outlineIs (Palette::green); }, 3000)) << onScreen (outline).toDisplayString (false);
 
@@ -483,12 +479,7 @@ TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
 // until the switch has asked the thread to end.
 TEST_P (Lv1TabTests, APassUnderWayWhenFollowingIsSwitchedOffChangesNothing)
 {
-    testsupport::Lv1Look look;
-    look.width = 1280;
-    look.height = 800;
-    look.textScale = 1.6f;
-    look.channelViewLine = "Channel 5: Kick";
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 0, 200);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Selecting (5, "Kick"), 0, 200);
 
     struct Case { const char* posted; int heldPass; };
     const Case cases[] = {

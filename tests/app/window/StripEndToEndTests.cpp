@@ -19,12 +19,7 @@ namespace
     // LV1's mixer with the Channel view line naming the selected channel.
     juce::Image lv1Showing (int channel)
     {
-        testsupport::Lv1Look look;
-        look.width = 1280;
-        look.height = 800;
-        look.textScale = 1.6f;
-        look.channelViewLine = "Channel " + juce::String (channel) + ": Kick";
-        return testsupport::renderLv1Image (look);
+        return testsupport::renderLv1Selecting (channel, "Kick");
     }
 
     std::vector<juce::String> channelQueries (const ConsoleEmulator& console)

@@ -531,12 +531,7 @@ TEST_F (WindowLayoutTests, StatusDotsAndStatusLinesForEachState)
     EXPECT_TRUE (sameColour (image.getPixelAt (lv1Dot.x, lv1Dot.y), Palette::amber));
     EXPECT_TRUE (sameColour (image.getPixelAt (lv1LineDot.x, lv1LineDot.y), Palette::amber));
 
-    testsupport::Lv1Look look;
-    look.width = 1280;
-    look.height = 800;
-    look.textScale = 1.6f;
-    look.channelViewLine = "Channel 3: Kick";
-    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Image (look), 0, 0);
+    testsupport::Lv1TestWindow lv1 ("eMotion LV1 Mixer", testsupport::renderLv1Selecting (3, "Kick"), 0, 0);
     ASSERT_TRUE (h.waitUntil ([&] { return p.statusDots().lv1Colour == Palette::green; }, 8000)) << p.lv1Status();
     image = h.snapshot();
     EXPECT_TRUE (sameColour (image.getPixelAt (lv1Dot.x, lv1Dot.y), Palette::green));
