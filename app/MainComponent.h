@@ -4,6 +4,7 @@
 
 #include "ConsoleLink.h"
 #include "LookAndFeel.h"
+#include "PendingInput.h"
 #include "Lv1SelectionWatcher.h"
 #include "TembraOnline.h"
 #include "Widgets.h"
@@ -90,6 +91,7 @@ private:
     juce::String lv1Status;
 
     juce::TooltipWindow tooltipWindow { this, 500 };
+    PendingInputDispatcher pendingInput;   // input that a reply awaited on this thread read early
     juce::Rectangle<int> channelArea;
 
     juce::Slider gainSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };

@@ -155,6 +155,29 @@ TEST_F (PointerTests, WithThePageOpenOnlyTheTitleRowDragsAndNothingOpensAMenu)
     EXPECT_EQ (windowPosition(), moved);
 }
 
+// A notch that reaches the program while its message thread waits for a reply of the X server
+// (the tooltip window asks where the pointer is several times a second) is read into Xlib's
+// queue with that reply. It is handled all the same, without a further event to wake the window.
+TEST_F (PointerTests, ANotchReadWhileAReplyIsAwaitedIsHandledWithoutAnotherEvent)
+{
+    auto p = start();
+    h.moveTo (p.c, { 60, 17 });
+    h.settle (100);
+
+    for (int round = 1; round <= 5; ++round)
+    {
+        const int before = p.selectedChannel();
+        XTestFakeButtonEvent (display, 5, True, CurrentTime);
+        XTestFakeButtonEvent (display, 5, False, CurrentTime);
+        XSync (display, False);
+
+        // The pointer asked for on the message thread, before the window has looked at its input.
+        juce::Desktop::getMousePosition();
+
+        EXPECT_TRUE (h.waitUntil ([&] { return p.selectedChannel() == before + 1; }, 1000)) << "notch " << round;
+    }
+}
+
 TEST_F (PointerTests, WheelAndArrowsStepThroughTheChannelsAndStopAtTheEnds)
 {
     auto p = start();
