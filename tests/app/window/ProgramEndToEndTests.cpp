@@ -300,7 +300,9 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
 
     // 1. The window opens at its default place, on top; both consoles connect.
     ASSERT_TRUE (waitForWindow (program)) << program.wait (0).output;
-    EXPECT_EQ (h.screenBoundsOf (screen.window()), juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164));
+    // The window manager frames the window just after it is mapped.
+    EXPECT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()) == juce::Rectangle<int> (1920 - 16 - 184, 16, 184, 164); }, 10000))
+        << h.screenBoundsOf (screen.window()).toString();
     EXPECT_TRUE (h.isAboveState (screen.window()));
 
     // 5 (it comes 1500 ms after the start). The update box appears once; Later closes it.
@@ -320,11 +322,13 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     ASSERT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/ch/12/preamp/invert") > 0; }, 10000));
     EXPECT_TRUE (h.waitUntil ([&] { return screen.showsGain ("+24.0"); }, 5000)) << screen.gainText();
 
-    EXPECT_TRUE (near (screen.pixel (18, 135), juce::Colour (0xff8cc2f5))) << "PHASE on";
-    EXPECT_TRUE (near (screen.pixel (100, 135), juce::Colour (0xffd9443f))) << "48V on";
-    EXPECT_EQ (screen.channelName(), "Tom");
+    // The answers after the gain's (polarity is asked last) and the session's names, as drawn.
+    EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (18, 135), juce::Colour (0xff8cc2f5)); }, 10000)) << "PHASE on";
+    EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (100, 135), juce::Colour (0xffd9443f)); }, 10000)) << "48V on";
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.channelName() == "Tom"; }, 10000)) << screen.channelName();
     // The LV1 dot: following and seeing LV1.
-    EXPECT_TRUE (near (screen.pixel (119, 17), juce::Colour (0xff4cb26b))) << screen.pixel (119, 17).toDisplayString (false);
+    EXPECT_TRUE (h.waitUntil ([&] { return near (screen.pixel (119, 17), juce::Colour (0xff4cb26b)); }, 10000))
+        << screen.pixel (119, 17).toDisplayString (false);
 
     // 3. The knob dragged up raises the console's gain; the readout shows what the console holds.
     const auto before = x32->countReceived ("/headamp/011/gain");
@@ -438,9 +442,11 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     // 7. Back to the compact face, moved, closed by the window manager.
     screen.click (W - 6 - 22 - 22 + 11, 17);   // the gear in the settings face
     ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getWidth() == 184; }, 10000));
-    EXPECT_EQ (screen.channelName(), "Voz");
+    EXPECT_TRUE (h.waitUntil ([&] { return screen.channelName() == "Voz"; }, 10000)) << screen.channelName();
+    // Moved by the window manager: the program hears of it before the close request that follows.
     h.moveWindow (screen.window(), { 600, 200 });
-    h.pump (300);
+    ASSERT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()).getPosition() == juce::Point<int> (600, 200); }, 10000))
+        << h.screenBoundsOf (screen.window()).toString();
     h.requestClose (screen.window());
     const auto result = program.wait (10000);
     EXPECT_FALSE (result.timedOut);
@@ -461,7 +467,8 @@ TEST_F (ProgramEndToEndTest, AUserFollowsLv1ChangesValuesAndSettingsAndComesBack
     const auto x32Clients = x32->countReceived ("/xremote");
     RunningProgram again (testsupport::tembraProgram(), {}, environment());
     ASSERT_TRUE (waitForWindow (again)) << again.wait (0).output;
-    EXPECT_EQ (h.screenBoundsOf (screen.window()), juce::Rectangle<int> (600, 200, 184, 164));
+    EXPECT_TRUE (h.waitUntil ([&] { return h.screenBoundsOf (screen.window()) == juce::Rectangle<int> (600, 200, 184, 164); }, 10000))
+        << h.screenBoundsOf (screen.window()).toString();
     EXPECT_TRUE (h.waitUntil ([&] { return x32->countReceived ("/xremote") > x32Clients && xr18->countReceived ("/ch/16/config/name") > 1; }, 10000));
     EXPECT_TRUE (h.waitUntil ([&] { return screen.channelName() == "Voz"; }, 10000)) << screen.channelName();
     screen.click (137, 17);
