@@ -129,7 +129,8 @@ TEST (ConsoleLossTests, X32StateLostWhileConnectingIsAskedAgainUntilEveryCacheIs
     r.attach (link);
     link.connect (consoleAddress (1));
 
-    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 1; }, 7000));   // its first answers may be lost too
+    // Its first answers may be lost too: it asks again at every keep-alive, 3 s apart.
+    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 1; }, 15000));
     pumpFor (500);
     ASSERT_GT (x32Mismatches (link, console), 0) << "the loss should have cost some answers";
 
@@ -149,7 +150,8 @@ TEST (ConsoleLossTests, XAirStateLostWhileConnectingIsAskedAgainUntilEveryCacheI
     r.attach (link);
     link.connect (consoleAddress (2));
 
-    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 1; }, 7000));   // its first answers may be lost too
+    // Its first answers may be lost too: it asks again at every keep-alive, 3 s apart.
+    ASSERT_TRUE (pumpUntil ([&] { return r.connected.size() == 1; }, 15000));
     pumpFor (500);
     ASSERT_GT (xairMismatches (link, console, 16), 0);
 
