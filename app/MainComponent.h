@@ -4,8 +4,8 @@
 
 #include "ConsoleLink.h"
 #include "LookAndFeel.h"
-#include "PendingInput.h"
 #include "Lv1SelectionWatcher.h"
+#include "PendingInput.h"
 #include "TembraOnline.h"
 #include "Widgets.h"
 

@@ -7,8 +7,7 @@
 // message thread (the tooltip window asks where the pointer is several times a second) reads
 // whatever input arrives meanwhile into Xlib's queue, where nothing looks until the server sends
 // something else: a wheel notch or a click would wait for the next mouse move. While one of
-// these lives, such input is handled within a few tens of milliseconds. On Windows it does
-// nothing. Message thread.
+// these lives, such input is handled within 100 ms. On Windows it does nothing. Message thread.
 class PendingInputDispatcher final : private juce::Timer
 {
 public:

@@ -13,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -219,4 +220,12 @@ namespace testsupport
         std::unique_ptr<MainComponent> ownComponent;
         int languageRequests = 0;
     };
+
+    // Colours that differ by at most tolerance in each of red, green and blue: a component's
+    // drawing and the screen's copy of it agree that closely.
+    inline bool closeColours (juce::Colour a, juce::Colour b, int tolerance = 2)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
 }

@@ -53,12 +53,8 @@ namespace
                 return false;
             for (int y = 0; y < a.getHeight(); ++y)
                 for (int x = 0; x < a.getWidth(); ++x)
-                {
-                    const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
-                    if (std::abs (pa.getRed() - pb.getRed()) > 2 || std::abs (pa.getGreen() - pb.getGreen()) > 2
-                        || std::abs (pa.getBlue() - pb.getBlue()) > 2)
+                    if (! testsupport::closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
                         return false;
-                }
             return true;
         }
 

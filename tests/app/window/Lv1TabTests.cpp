@@ -436,17 +436,12 @@ TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
     ASSERT_TRUE (h.waitUntil ([&] { return p.lv1SelectedChannel() == 5 && p.selectedChannel() == 5; }, 15000))
         << p.lv1StatusLabel().getText();
 
-    const auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-            && std::abs (a.getBlue() - b.getBlue()) <= 2;
-    };
     const auto onScreen = [&] (juce::Point<int> local) { return h.screenPixel (p.c.localPointToGlobal (local)); };
 
     const auto area = p.channelArea();
     ASSERT_FALSE (area.isEmpty());
     const auto outline = badgeOutline (area);
-    const auto outlineIs = [&] (juce::Colour c) { return near (onScreen (outline), c); };
+    const auto outlineIs = [&] (juce::Colour c) { return testsupport::closeColours (onScreen (outline), c); };
     ASSERT_TRUE (h.waitUntil ([&] { return outlineIs (Palette::green); }, 3000)) << onScreen (outline).toDisplayString (false);
 
     // Closed: blue once the watcher has looked again, which is about a second.
@@ -466,7 +461,7 @@ TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
     ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176 && ! p.settingsStatusArea().isEmpty(); }, 3000));
     const auto band = p.settingsStatusArea();
     const juce::Point<int> dot (band.getX() + 12 + 3 * (band.getWidth() - 24) / 5 + 3, band.getY() + band.getHeight() / 2);
-    const auto dotIs = [&] (juce::Colour c) { return near (onScreen (dot), c); };
+    const auto dotIs = [&] (juce::Colour c) { return testsupport::closeColours (onScreen (dot), c); };
     EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::green); }, 3000)) << onScreen (dot).toDisplayString (false);
     lv1.setOpen (false);
     EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::amber); }, 5000)) << onScreen (dot).toDisplayString (false);

@@ -37,9 +37,7 @@ namespace
 
     ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected, int tolerance = 2)
     {
-        const int d = std::max ({ std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
-                                  std::abs (actual.getBlue() - expected.getBlue()) });
-        if (d <= tolerance)
+        if (testsupport::closeColours (actual, expected, tolerance))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of " << expected.toDisplayString (true);
     }
