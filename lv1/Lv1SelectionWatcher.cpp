@@ -30,7 +30,9 @@ void Lv1SelectionWatcher::start()
 {
     if (! isThreadRunning())
     {
-        ++currentRun;
+        // The run is this start's from here, not from when its thread first gets to run: a stop
+        // that comes before that still drops what the run posts.
+        postingRun = ++currentRun;
         startThread (juce::Thread::Priority::low);
     }
 }
@@ -336,8 +338,6 @@ int Lv1SelectionWatcher::runPass (RunState& state)
 
 void Lv1SelectionWatcher::run()
 {
-    postingRun = currentRun.load();
-
     RunState state;
     state.ocr = lv1screen::createOcr();
 

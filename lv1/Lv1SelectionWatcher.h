@@ -184,9 +184,9 @@ private:
     juce::String status;                             // watcher thread only
 
     // The run whose detections and statuses are delivered: start and stop each begin a new one.
-    // Written on the message thread; the thread takes its own run's number when it starts.
+    // Written on the message thread; start gives the run its number before its thread begins.
     std::atomic<juce::uint32> currentRun { 0 };
-    juce::uint32 postingRun = 0;                     // watcher thread only
+    juce::uint32 postingRun = 0;                     // written by start while no thread runs
 
     // For the tests (Lv1SelectionWatcherProbe), set while the thread is not running: called on
     // the watcher thread once a pass has captured and read its screens, before it posts.
