@@ -132,13 +132,14 @@ void MainComponent::lv1ChannelDetected (const Lv1SelectionWatcher::Detection& de
 
     const int channel = detection.channel;
 
-    // A channel the strip does not have changes only the status line.
-    if (channel < 1 || channel > (useSecondConsole ? 64 : 32))
-        return;
-
-    lv1SelectedChannel = channel;
-    online.sendEventOnce ("lv1", {});
-    selectChannel (channel);
+    // A channel the strip does not have leaves the strip as it is; the dots still show that
+    // LV1 is seen.
+    if (channel >= 1 && channel <= (useSecondConsole ? 64 : 32))
+    {
+        lv1SelectedChannel = channel;
+        online.sendEventOnce ("lv1", {});
+        selectChannel (channel);
+    }
 
     updateStatusDots();
     repaint();

@@ -30,11 +30,20 @@ void Lv1SelectionWatcher::start()
 {
     if (! isThreadRunning())
     {
-        // The run is this start's from here, not from when its thread first gets to run: a stop
-        // that comes before that still drops what the run posts.
-        postingRun = ++currentRun;
+        beginRun();
         startThread (juce::Thread::Priority::low);
     }
+}
+
+void Lv1SelectionWatcher::beginRun()
+{
+    // The run is this start's from here, not from when its thread first gets to run: a stop
+    // that comes before that still drops what the run posts.
+    postingRun = ++currentRun;
+
+    // The owner shows its own text while following is off, so a new run tells what it sees
+    // even when that is what the run before said last.
+    status.clear();
 }
 
 void Lv1SelectionWatcher::stop()

@@ -157,6 +157,9 @@ private:
 
     void run() override;
 
+    // Message thread, while no thread runs: gives the next run its number and no status yet.
+    void beginRun();
+
     // Watcher thread: one pass; returns how long to wait before the next (ms).
     int runPass (RunState& state);
     void checkSession();
@@ -181,12 +184,12 @@ private:
     std::shared_ptr<lv1screen::Frame> latestFrame;
     juce::String lastReading;
 
-    juce::String status;                             // watcher thread only
+    juce::String status;                             // the run's thread; cleared by beginRun
 
     // The run whose detections and statuses are delivered: start and stop each begin a new one.
-    // Written on the message thread; start gives the run its number before its thread begins.
+    // Written on the message thread; beginRun gives the run its number before its thread begins.
     std::atomic<juce::uint32> currentRun { 0 };
-    juce::uint32 postingRun = 0;                     // written by start while no thread runs
+    juce::uint32 postingRun = 0;                     // written by beginRun while no thread runs
 
     // For the tests (Lv1SelectionWatcherProbe), set while the thread is not running: called on
     // the watcher thread once a pass has captured and read its screens, before it posts.

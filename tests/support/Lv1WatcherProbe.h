@@ -21,7 +21,7 @@ struct Lv1SelectionWatcherProbe
         auto ocr = std::move (state.ocr);
         state = {};
         state.ocr = std::move (ocr);
-        watcher.postingRun = ++watcher.currentRun;
+        watcher.beginRun();
     }
 
     // Runs the hook on the watcher's thread in every pass, after its captures and before it

@@ -207,15 +207,13 @@ TEST_P (Lv1TabTests, FollowingOffAndOnWithTheFileAndTheDiagnostics)
                                           "Following: off | LV1 window: not found\nSelected in LV1: ?\n"
                                           "Session names: 3 channels\n\nLast reading:\n"));
 
-    // On again: the watcher's status has not changed, so the line keeps the "off" text until
-    // a new text or a detection comes.
+    // On again: the new run says what it sees, though the run before said the same last.
     p.lv1FollowSwitch().triggerClick();
     ASSERT_TRUE (h.waitUntil ([&] { return p.lv1FollowSwitch().getToggleState(); }, 2000));
     EXPECT_TRUE (p.lv1Watcher().isThreadRunning());
     EXPECT_EQ (fileBytes (file), "1\r\n");
-    h.pump (1500);
-    EXPECT_EQ (p.lv1StatusLabel().getText(), text ("Seguimiento de LV1 apagado", "LV1 follow is off"));
-    EXPECT_EQ (textColour (p.lv1StatusLabel()), Palette::muted);
+    ASSERT_TRUE (h.waitUntil ([&] { return p.lv1StatusLabel().getText() == notOpen(); }, 8000)) << p.lv1StatusLabel().getText();
+    EXPECT_EQ (textColour (p.lv1StatusLabel()), Palette::amber);
 
     p.lv1ChannelDetected (detection (6, "Channel 6: Vox"));
     EXPECT_EQ (p.lv1StatusLabel().getText(), text ("Seleccionado en LV1: Channel 6: Vox  (canal 6)", "Selected in LV1: Channel 6: Vox  (channel 6)"));
@@ -262,6 +260,7 @@ TEST_P (Lv1TabTests, DetectionsSelectTheStripsChannelsOnly)
         EXPECT_EQ (textColour (p.lv1StatusLabel()), Palette::green);
         EXPECT_EQ (p.selectedChannel(), c.selected);
         EXPECT_EQ (p.lv1SelectedChannel(), c.lv1Selected);
+        EXPECT_TRUE (p.statusDots().getTooltip().endsWith ("\nLV1: " + p.lv1Status())) << p.statusDots().getTooltip();   // the dots too
 
         // The post runs as a job: wait for what should come, then a moment for what should not.
         h.waitUntil ([&] { return lv1UsagePosts (h.site()) >= c.lv1Posts && (c.lv1Posts == 0 || h.readSettings ("usage.txt").contains ("lv1=")); }, 5000);
@@ -467,6 +466,88 @@ TEST_P (Lv1TabTests, BadgeAndLv1LineFollowLv1GoingAwayAndComingBack)
     EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::amber); }, 5000)) << onScreen (dot).toDisplayString (false);
     lv1.setOpen (true);
     EXPECT_TRUE (h.waitUntil ([&] { return dotIs (Palette::green); }, 8000)) << onScreen (dot).toDisplayString (false);
+}
+
+// Following switched off and on again by the user, on the window as the X server shows it: the
+// status line, the LV1 dot and the settings page's LV1 line end as they were after the start,
+// with no LV1 window and with LV1 showing a channel the strip does not have.
+TEST_P (Lv1TabTests, FollowingSwitchedOffAndOnShowsWhatAFreshStartShows)
+{
+    struct Case
+    {
+        const char* what;
+        int lv1Channel;   // 0: no LV1 window
+    };
+    const Case cases[] = {
+        { "no LV1 window", 0 },
+        { "LV1 on channel 45 without the second console", 45 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<testsupport::Lv1TestWindow> lv1;
+        if (c.lv1Channel > 0)
+            lv1 = std::make_unique<testsupport::Lv1TestWindow> ("eMotion LV1 Mixer",
+                                                                testsupport::renderLv1Selecting (c.lv1Channel, "Far"), 0, 200);
+
+        h.writeSettings ("lv1_screen.txt", "1");
+        h.createWindow();
+        auto p = h.probe();
+
+        h.click (p.gearButton());
+        ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176 && ! p.settingsStatusArea().isEmpty(); }, 3000));
+        h.click (*p.tabButtons()[3]);
+        ASSERT_TRUE (h.waitUntil ([&] { return p.currentTab() == 3; }, 3000));
+
+        // The band's LV1 line, its dot and its text, right of the console line.
+        const auto band = p.settingsStatusArea();
+        const int lineX = band.getX() + 12 + 3 * (band.getWidth() - 24) / 5;
+        const auto lv1Line = p.c.localAreaToGlobal (juce::Rectangle<int> (lineX, band.getY(), band.getRight() - 12 - lineX, band.getHeight()));
+        const auto samePixels = [&] (const juce::Image& a, const juce::Image& b)
+        {
+            if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+                return false;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (! testsupport::closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
+                        return false;
+            return true;
+        };
+
+        // As the start shows it, once the watcher has said what it sees.
+        const auto settledAfterStart = [&]
+        {
+            if (c.lv1Channel == 0)
+                return p.lv1StatusLabel().getText() == notOpen();
+            return p.lv1StatusLabel().getText().endsWith (text ("  (canal 45)", "  (channel 45)"))
+                && p.statusDots().lv1Colour == Palette::green;
+        };
+        ASSERT_TRUE (h.waitUntil (settledAfterStart, 15000)) << p.lv1StatusLabel().getText();
+        h.pump (300);
+        const auto startLine = p.lv1StatusLabel().getText();
+        const auto startColour = textColour (p.lv1StatusLabel());
+        const auto startDot = p.statusDots().lv1Colour;
+        const auto startBand = h.screenPixels (lv1Line);
+        EXPECT_EQ (startDot, c.lv1Channel == 0 ? Palette::amber : Palette::green);
+        EXPECT_EQ (p.selectedChannel(), 1);
+
+        h.click (p.lv1FollowSwitch());
+        ASSERT_TRUE (h.waitUntil ([&] { return ! p.lv1Watcher().isThreadRunning(); }, 5000));
+        EXPECT_EQ (p.lv1StatusLabel().getText(), text ("Seguimiento de LV1 apagado", "LV1 follow is off"));
+        EXPECT_EQ (p.statusDots().lv1Colour, Palette::off);
+        ASSERT_TRUE (h.waitUntil ([&] { return ! samePixels (h.screenPixels (lv1Line), startBand); }, 3000));
+
+        h.click (p.lv1FollowSwitch());
+        ASSERT_TRUE (h.waitUntil ([&] { return p.lv1FollowSwitch().getToggleState(); }, 3000));
+        EXPECT_TRUE (h.waitUntil ([&]
+        {
+            return p.lv1StatusLabel().getText() == startLine && textColour (p.lv1StatusLabel()) == startColour
+                && p.statusDots().lv1Colour == startDot && samePixels (h.screenPixels (lv1Line), startBand);
+        }, 15000)) << p.lv1StatusLabel().getText() << ", dot " << p.statusDots().lv1Colour.toDisplayString (false);
+        EXPECT_EQ (p.selectedChannel(), 1);
+        h.destroy();
+    }
 }
 
 // Switching following off while a pass of the watcher is under way: what that pass posts after
