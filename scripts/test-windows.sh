@@ -9,6 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=${TEMBRA_WIN_BUILD:-build-win}
+# A relative folder is taken from the checkout, an absolute one as it is.
+case $dir in
+  /*) ;;
+  *) dir=$PWD/$dir ;;
+esac
 deps=${TEMBRA_WIN_DEPS:-$HOME/.cache/tembra/mingw-w64-deps-$(sha256sum scripts/windows-deps.sh | cut -c1-16)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -19,11 +24,24 @@ mkdir -p "$dir"
 
 # Wine in a prefix of this build only, quiet, with no menus, file associations or desktop
 # entries written for the user.
-export WINEPREFIX="$PWD/$dir/wineprefix"
+export WINEPREFIX="$dir/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 export OMP_THREAD_LIMIT=1
+
+# setup_step WHAT COMMAND...: one step of the Wine setup, its input /dev/null and its output
+# kept in a log of its own; when it fails, says which step it was and shows that output.
+setup_step() {
+  local what=$1 log
+  shift
+  log="$dir/wine-setup-$(echo "$what" | tr -c 'a-z0-9\n' '-').log"
+  if ! "$@" </dev/null >"$log" 2>&1; then
+    echo "test-windows: $what failed ($*); its output ($log):" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
 
 # Wine's windows need an X display: one of its own, from the range kept for Wine.
 display=""
@@ -31,7 +49,7 @@ for n in $(seq 200 209); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=$n; break; }
 done
 [ -n "$display" ] || { echo "test-windows: no free X display in 200-209" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$dir/wine-setup-xvfb.log" 2>&1 &
 xvfb=$!
 
 # A wineserver left behind keeps ctest waiting for its children: this script starts its own
@@ -44,12 +62,17 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+if [ ! -e "/tmp/.X11-unix/X$display" ]; then
+  echo "test-windows: Xvfb on :$display did not start; its output ($dir/wine-setup-xvfb.log):" >&2
+  cat "$dir/wine-setup-xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== windows: wine prefix"
-  "$wine" wineboot -i >/dev/null 2>&1
-  "$wineserver" -w
+  setup_step "wine prefix" "$wine" wineboot -i
+  setup_step "wine prefix, waiting for its server" "$wineserver" -w
 fi
 # Persistent while the build lists the tests and ctest runs them, so each start is quick.
 # Wine's own services and the desktop process start with the first program and would keep
@@ -57,11 +80,11 @@ fi
 # A server of this prefix still shutting down would make the new one fail to start.
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-"$wineserver" -p
+setup_step "wine server" "$wineserver" -p
 # Without a window manager, Wine waits two seconds for one on every window it unmaps; the tests'
 # windows are Wine's own to manage.
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-"$wine" wineboot </dev/null >/dev/null 2>&1
+setup_step "wine window settings" "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+setup_step "wine start-up" "$wine" wineboot
 
 echo "== windows: build"
 bash scripts/build.sh "$dir" \
