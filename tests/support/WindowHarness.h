@@ -228,4 +228,16 @@ namespace testsupport
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
+
+    // Two pictures of the same size whose every pixel agrees as closeColours does.
+    inline bool closeImages (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
+                    return false;
+        return true;
+    }
 }

@@ -47,17 +47,6 @@ namespace
             return WindowHarness::waitUntil ([&] { return std::abs (p.gainSlider().getValue() - value) < 1e-9; }, 3000);
         }
 
-        static bool sameImage (const juce::Image& a, const juce::Image& b)
-        {
-            if (! a.isValid() || a.getBounds() != b.getBounds())
-                return false;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (! testsupport::closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
-                        return false;
-            return true;
-        }
-
         // The knob as the X server shows it, once the screen shows what the component paints now.
         juce::Image knobOnScreen (MainComponentProbe& p)
         {
@@ -65,7 +54,7 @@ namespace
             EXPECT_TRUE (h.waitUntil ([&]
             {
                 shown = h.screenPixels (p.gainSlider().getScreenBounds());
-                return sameImage (h.snapshot().getClippedImage (p.gainSlider().getBounds()), shown);
+                return testsupport::closeImages (h.snapshot().getClippedImage (p.gainSlider().getBounds()), shown);
             }, 3000)) << "the window was not repainted";
             return shown;
         }
@@ -377,7 +366,7 @@ TEST_F (ChannelStripTests, XAirAnsweringAtTheSavedAddressRefreshesTheStrip)
     const auto answered = knobOnScreen (p);
     p.selectChannel (21);
     p.selectChannel (20);
-    EXPECT_TRUE (sameImage (knobOnScreen (p), answered)) << "the knob is not drawn as for a fresh selection";
+    EXPECT_TRUE (testsupport::closeImages (knobOnScreen (p), answered)) << "the knob is not drawn as for a fresh selection";
 
     // A real drag of the knob sends nothing; the query of another channel behind it shows that
     // everything sent before it has arrived.

@@ -504,16 +504,6 @@ TEST_P (Lv1TabTests, FollowingSwitchedOffAndOnShowsWhatAFreshStartShows)
         const auto band = p.settingsStatusArea();
         const int lineX = band.getX() + 12 + 3 * (band.getWidth() - 24) / 5;
         const auto lv1Line = p.c.localAreaToGlobal (juce::Rectangle<int> (lineX, band.getY(), band.getRight() - 12 - lineX, band.getHeight()));
-        const auto samePixels = [&] (const juce::Image& a, const juce::Image& b)
-        {
-            if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-                return false;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (! testsupport::closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
-                        return false;
-            return true;
-        };
 
         // As the start shows it, once the watcher has said what it sees.
         const auto settledAfterStart = [&]
@@ -536,14 +526,14 @@ TEST_P (Lv1TabTests, FollowingSwitchedOffAndOnShowsWhatAFreshStartShows)
         ASSERT_TRUE (h.waitUntil ([&] { return ! p.lv1Watcher().isThreadRunning(); }, 5000));
         EXPECT_EQ (p.lv1StatusLabel().getText(), text ("Seguimiento de LV1 apagado", "LV1 follow is off"));
         EXPECT_EQ (p.statusDots().lv1Colour, Palette::off);
-        ASSERT_TRUE (h.waitUntil ([&] { return ! samePixels (h.screenPixels (lv1Line), startBand); }, 3000));
+        ASSERT_TRUE (h.waitUntil ([&] { return ! testsupport::closeImages (h.screenPixels (lv1Line), startBand); }, 3000));
 
         h.click (p.lv1FollowSwitch());
         ASSERT_TRUE (h.waitUntil ([&] { return p.lv1FollowSwitch().getToggleState(); }, 3000));
         EXPECT_TRUE (h.waitUntil ([&]
         {
             return p.lv1StatusLabel().getText() == startLine && textColour (p.lv1StatusLabel()) == startColour
-                && p.statusDots().lv1Colour == startDot && samePixels (h.screenPixels (lv1Line), startBand);
+                && p.statusDots().lv1Colour == startDot && testsupport::closeImages (h.screenPixels (lv1Line), startBand);
         }, 15000)) << p.lv1StatusLabel().getText() << ", dot " << p.statusDots().lv1Colour.toDisplayString (false);
         EXPECT_EQ (p.selectedChannel(), 1);
         h.destroy();
