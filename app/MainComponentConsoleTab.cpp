@@ -157,8 +157,15 @@ bool MainComponent::consoleWorks (int index) const
 //==============================================================================
 void MainComponent::connectConsole (const juce::String& ip)
 {
-    // Nothing is saved here: an address reaches "console.txt" only once a console answered at
-    // it. An address the link refuses comes back at once through its status, in red.
+    // A typo is refused before anything changes: the console that works keeps its connection,
+    // and the refusal is no console that fails to answer, so no search follows it.
+    if (! ConsoleLink::isUsableConsoleAddress (ip))
+    {
+        setConsoleStatus (ConsoleLink::invalidAddressText (ip), Palette::red);
+        return;
+    }
+
+    // Nothing is saved here: an address reaches "console.txt" only once a console answered at it.
     setConsoleStatus (tr ("Conectando a ", "Connecting to ") + ip + "...", Palette::amber);
     consoles[0].connect (ip);
 }

@@ -402,8 +402,23 @@ void ConsoleLink::endConnection()
     }
 }
 
+juce::String ConsoleLink::invalidAddressText (const juce::String& ip)
+{
+    return tr ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ", "Not a valid console address: ") + ip;
+}
+
 void ConsoleLink::connect (const juce::String& ip)
 {
+    // No name look-ups on the message thread, and no broadcast or multicast targets: only a
+    // numeric unicast address is a console. A typo must not cost the console that works, so a
+    // refused address leaves the connection, its caches and its subscription as they were.
+    if (! isUsableConsoleAddress (ip))
+    {
+        if (onStatus)
+            onStatus (invalidAddressText (ip));
+        return;
+    }
+
     ++connectionNumber;
 
     consolePort = 0;
@@ -418,19 +433,6 @@ void ConsoleLink::connect (const juce::String& ip)
     valueRequeries.clear();
 
     endConnection();
-
-    // No name look-ups on the message thread, and no broadcast or multicast targets: only a
-    // numeric unicast address is a console.
-    if (! isUsableConsoleAddress (ip))
-    {
-        consoleIp = {};
-        socket.reset();
-
-        if (onStatus)
-            onStatus (useEnglish.load() == 1 ? "Not a valid console address: " + ip
-                                             : juce::String::fromUTF8 ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ") + ip);
-        return;
-    }
 
     consoleIp = ip;
     socket = std::make_unique<juce::DatagramSocket> (false);
