@@ -419,6 +419,10 @@ void ConsoleLink::connect (const juce::String& ip)
         return;
     }
 
+    // The same console again keeps the socket and so its local port: the console then serves
+    // one subscription of ours instead of one more for every connect until it turns us away.
+    const bool sameConsole = connected && ip == consoleIp;
+
     ++connectionNumber;
 
     consolePort = 0;
@@ -435,16 +439,20 @@ void ConsoleLink::connect (const juce::String& ip)
     endConnection();
 
     consoleIp = ip;
-    socket = std::make_unique<juce::DatagramSocket> (false);
 
-    if (! socket->bindToPort (0))
+    if (! sameConsole)
     {
-        if (onStatus)
-            onStatus (tr ("No se pudo abrir la conexi\xc3\xb3n de red.", "Could not open the network connection."));
-        return;
-    }
+        socket = std::make_unique<juce::DatagramSocket> (false);
 
-    enlargeReceiveBuffer (*socket, receiveBufferBytes);
+        if (! socket->bindToPort (0))
+        {
+            if (onStatus)
+                onStatus (tr ("No se pudo abrir la conexi\xc3\xb3n de red.", "Could not open the network connection."));
+            return;
+        }
+
+        enlargeReceiveBuffer (*socket, receiveBufferBytes);
+    }
 
     listener = std::make_unique<Listener> (*this, consoleIp, connectionNumber);
     listener->startThread();

@@ -55,8 +55,9 @@ public:
     //==============================================================================
     // Connection.
 
-    // Ends the current connection and opens one to the console at a dotted IPv4 address.
-    // Only a numeric unicast address is accepted: any other is refused before anything changes.
+    // Ends the current connection and opens one to the console at a dotted IPv4 address; the
+    // address connected to already keeps its socket. Only a numeric unicast address is
+    // accepted: any other is refused before anything changes.
     // A refusal or a failed bind is reported through onStatus.
     void connect (const juce::String& ip);
 

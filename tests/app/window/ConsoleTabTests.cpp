@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <set>
 
 using testsupport::ConsoleEmulator;
@@ -693,6 +694,33 @@ TEST_F (ConsoleAddressTests, AnInvalidAddressLeavesTheWorkingConsoleAlone)
         EXPECT_TRUE (elsewhere.received().empty());
         EXPECT_EQ (h.readSettings ("console.txt"), saved);
     }
+}
+
+// Connect pressed again and again on the console in use: the console serves one subscription of
+// the program's (an X32 serves four), so a change made on its surface still reaches the strip.
+TEST_F (ConsoleAddressTests, ConnectPressedAgainAndAgainKeepsOneSubscription)
+{
+    WindowHarness h;
+    auto& one = addConsole (h, 1);
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0); }));
+
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.connectButton().isShowing(); }, 2000));
+    for (int i = 0; i < 20; ++i)
+        h.click (p.connectButton());
+
+    ASSERT_EQ (p.console (0).consoleIp, one.address());
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && p.console (0).getGain (0) >= 0.0f; }));
+    const auto subscribers = one.subscribers();
+    EXPECT_EQ (subscribers.size(), 1u);
+    EXPECT_EQ (subscribers.back().port, one.clientPort());
+
+    one.changeOnSurface ("/headamp/000/gain", ConsoleEmulator::Value::floating (0.75f));
+    ASSERT_TRUE (h.waitUntil ([&] { return std::abs (p.gainSlider().getValue() - 0.75) < 0.001; }, 1000))
+        << "knob at " << p.gainSlider().getValue();
 }
 
 //==============================================================================
