@@ -349,6 +349,79 @@ TEST_F (ConsoleStatusTests, ConsoleTwoStatusFromEachEventInBothLanguages)
     }
 }
 
+// Connect with an empty address while the console answers: the hint shows in red, then the line,
+// the band and the dot say again that the console answers, and its connection was never touched.
+TEST_F (ConsoleStatusTests, TheEmptyAddressHintGivesWayToTheConsolesState)
+{
+    WindowHarness h;
+    auto& one = addConsole (h, 1);
+    auto& two = addConsole (h, 2, "X32", "Monitors");
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && works (p, 1); }));
+
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.connect2Button().isShowing(); }, 2000));
+
+    const auto dot = [&]
+    {
+        auto& dots = p.statusDots();
+        return h.screenPixel (dots.localPointToGlobal (juce::Point<int> (dots.getWidth() / 2 - 5, dots.getHeight() / 2)));
+    };
+    const auto bandDot = [&] { return h.screenPixel (p.c.localPointToGlobal (juce::Point<int> (15, 46))); };
+
+    struct Case
+    {
+        int index;
+        juce::TextEditor& editor;
+        juce::Button& button;
+        const char* hint;
+        ConsoleEmulator& console;
+    };
+    const Case cases[] = {
+        { 0, p.ipEditor(), p.connectButton(), "Escribe la IP de la consola", one },
+        { 1, p.ip2Editor(), p.connect2Button(), "Escribe la IP de la consola 2", two },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hint);
+        const auto status = [&] { return c.index == 0 ? p.consoleStatus() : p.console2Status(); };
+        const auto colour = [&] { return c.index == 0 ? p.consoleStatusColour() : p.console2StatusColour(); };
+        const auto label = [&] () -> juce::Label& { return c.index == 0 ? p.consoleStatusLabel() : p.console2StatusLabel(); };
+
+        const auto working = status();
+        ASSERT_EQ (colour(), Palette::green);
+        const auto clientPort = c.console.clientPort();
+
+        h.click (c.editor);
+        h.pressKey (0x61, { 0xffe3 });   // Ctrl+A
+        h.typeText ("   ");
+        h.click (c.button);
+        EXPECT_EQ (status(), juce::String::fromUTF8 (c.hint));
+        EXPECT_EQ (colour(), Palette::red);
+        EXPECT_EQ (p.statusDots().consoleColour, Palette::red);
+        // The band's line is console 1's alone.
+        const auto band = c.index == 0 ? Palette::red : Palette::green;
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            return testsupport::closeColours (dot(), Palette::red) && testsupport::closeColours (bandDot(), band);
+        }, 2000));
+
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            return status() == working && colour() == Palette::green && testsupport::closeColours (dot(), Palette::green)
+                && testsupport::closeColours (bandDot(), Palette::green);
+        }, 10000)) << status();
+        EXPECT_EQ (label().getText(), working);
+        EXPECT_EQ (label().findColour (juce::Label::textColourId), Palette::green);
+        EXPECT_EQ (p.statusDots().consoleColour, Palette::green);
+        EXPECT_TRUE (works (p, c.index));
+        EXPECT_EQ (c.console.clientPort(), clientPort);
+    }
+}
+
 //==============================================================================
 TEST_F (AutomaticSearchTests, TwoConsolesWithoutASavedAddressAskTheUserToPick)
 {
