@@ -89,6 +89,7 @@ private:
     juce::String console2Status;
     juce::Colour console2StatusColour { Palette::off };
     juce::String lv1Status;
+    std::array<int, 2> statusesShown {};   // console 1's and 2's status changes, counted
 
     juce::TooltipWindow tooltipWindow { this, 500 };
     PendingInputDispatcher pendingInput;   // input that a reply awaited on this thread read early
@@ -246,6 +247,9 @@ private:
     void wireConsoleLinks();
     void setConsoleStatus (const juce::String& text, juce::Colour colour);
     void setConsole2Status (const juce::String& text, juce::Colour colour);
+    // A hint that asks for console index's address, in red on its status line for a few
+    // seconds; then the line shows again what it showed, unless something else came meanwhile.
+    void showAddressHint (int index, const juce::String& hint);
     void connectConsole (const juce::String& ip);
     void connectConsole2 (const juce::String& ip);
     void searchConsoles (bool automatic);

@@ -8,6 +8,9 @@ namespace
 {
     const char* const middleDot = "  \xc2\xb7  ";
 
+    // Long enough to read a hint, short enough that it is not taken for the console's state.
+    constexpr int addressHintMs = 4000;
+
     // "Model Name  ·  ip" of an answering console; fallback stands in for an empty model.
     juce::String connectedLabel (const ConsoleLink::ConsoleInfo& info, const juce::String& fallback)
     {
@@ -126,6 +129,7 @@ void MainComponent::setConsoleStatus (const juce::String& text, juce::Colour col
 {
     const auto neutral = colour == Palette::muted;
 
+    ++statusesShown[0];
     consoleStatus = text;
     consoleStatusColour = neutral ? Palette::off : colour;
     consoleStatusLabel.setText (text, juce::dontSendNotification);
@@ -140,6 +144,7 @@ void MainComponent::setConsole2Status (const juce::String& text, juce::Colour co
 {
     const auto neutral = colour == Palette::muted;
 
+    ++statusesShown[1];
     console2Status = text;
     console2StatusColour = neutral ? Palette::off : colour;
     console2StatusLabel.setText (text, juce::dontSendNotification);
@@ -147,6 +152,33 @@ void MainComponent::setConsole2Status (const juce::String& text, juce::Colour co
 
     updateStatusDots();
     settingsContent.repaint();
+}
+
+void MainComponent::showAddressHint (int index, const juce::String& hint)
+{
+    // The hint says nothing about the console: what the line said before is its state, given
+    // again in the colour it was given in (neutral is kept as off).
+    const auto before = index == 0 ? consoleStatus : console2Status;
+    const auto stored = index == 0 ? consoleStatusColour : console2StatusColour;
+    const auto colour = stored == Palette::off ? Palette::muted : stored;
+
+    const auto show = [index] (MainComponent& c, const juce::String& text, juce::Colour textColour)
+    {
+        if (index == 0)
+            c.setConsoleStatus (text, textColour);
+        else
+            c.setConsole2Status (text, textColour);
+    };
+
+    show (*this, hint, Palette::red);
+    const auto shown = statusesShown[(size_t) index];
+
+    juce::Timer::callAfterDelay (addressHintMs, [safe = juce::Component::SafePointer<MainComponent> (this),
+                                                 index, shown, before, colour, show]
+    {
+        if (safe != nullptr && safe->statusesShown[(size_t) index] == shown)
+            show (*safe, before, colour);
+    });
 }
 
 bool MainComponent::consoleWorks (int index) const
@@ -157,8 +189,15 @@ bool MainComponent::consoleWorks (int index) const
 //==============================================================================
 void MainComponent::connectConsole (const juce::String& ip)
 {
-    // Nothing is saved here: an address reaches "console.txt" only once a console answered at
-    // it. An address the link refuses comes back at once through its status, in red.
+    // A typo is refused before anything changes: the console that works keeps its connection,
+    // and the refusal is no console that fails to answer, so no search follows it.
+    if (! ConsoleLink::isUsableConsoleAddress (ip))
+    {
+        setConsoleStatus (ConsoleLink::invalidAddressText (ip), Palette::red);
+        return;
+    }
+
+    // Nothing is saved here: an address reaches "console.txt" only once a console answered at it.
     setConsoleStatus (tr ("Conectando a ", "Connecting to ") + ip + "...", Palette::amber);
     consoles[0].connect (ip);
 }
@@ -212,7 +251,7 @@ void MainComponent::connectButtonClicked()
     const auto ip = ipEditor.getText().trim();
 
     if (ip.isEmpty())
-        setConsoleStatus (tr ("Escribe la IP de la consola", "Type the console IP"), Palette::red);
+        showAddressHint (0, tr ("Escribe la IP de la consola", "Type the console IP"));
     else
         connectConsole (ip);
 }
@@ -295,7 +334,7 @@ void MainComponent::connect2ButtonClicked()
     const auto ip = ip2Editor.getText().trim();
 
     if (ip.isEmpty())
-        setConsole2Status (tr ("Escribe la IP de la consola 2", "Type the console 2 IP"), Palette::red);
+        showAddressHint (1, tr ("Escribe la IP de la consola 2", "Type the console 2 IP"));
     else
         connectConsole2 (ip);
 }

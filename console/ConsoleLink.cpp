@@ -402,8 +402,27 @@ void ConsoleLink::endConnection()
     }
 }
 
+juce::String ConsoleLink::invalidAddressText (const juce::String& ip)
+{
+    return tr ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ", "Not a valid console address: ") + ip;
+}
+
 void ConsoleLink::connect (const juce::String& ip)
 {
+    // No name look-ups on the message thread, and no broadcast or multicast targets: only a
+    // numeric unicast address is a console. A typo must not cost the console that works, so a
+    // refused address leaves the connection, its caches and its subscription as they were.
+    if (! isUsableConsoleAddress (ip))
+    {
+        if (onStatus)
+            onStatus (invalidAddressText (ip));
+        return;
+    }
+
+    // The same console again keeps the socket and so its local port: the console then serves
+    // one subscription of ours instead of one more for every connect until it turns us away.
+    const bool sameConsole = connected && ip == consoleIp;
+
     ++connectionNumber;
 
     consolePort = 0;
@@ -419,30 +438,21 @@ void ConsoleLink::connect (const juce::String& ip)
 
     endConnection();
 
-    // No name look-ups on the message thread, and no broadcast or multicast targets: only a
-    // numeric unicast address is a console.
-    if (! isUsableConsoleAddress (ip))
-    {
-        consoleIp = {};
-        socket.reset();
-
-        if (onStatus)
-            onStatus (useEnglish.load() == 1 ? "Not a valid console address: " + ip
-                                             : juce::String::fromUTF8 ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ") + ip);
-        return;
-    }
-
     consoleIp = ip;
-    socket = std::make_unique<juce::DatagramSocket> (false);
 
-    if (! socket->bindToPort (0))
+    if (! sameConsole)
     {
-        if (onStatus)
-            onStatus (tr ("No se pudo abrir la conexi\xc3\xb3n de red.", "Could not open the network connection."));
-        return;
-    }
+        socket = std::make_unique<juce::DatagramSocket> (false);
 
-    enlargeReceiveBuffer (*socket, receiveBufferBytes);
+        if (! socket->bindToPort (0))
+        {
+            if (onStatus)
+                onStatus (tr ("No se pudo abrir la conexi\xc3\xb3n de red.", "Could not open the network connection."));
+            return;
+        }
+
+        enlargeReceiveBuffer (*socket, receiveBufferBytes);
+    }
 
     listener = std::make_unique<Listener> (*this, consoleIp, connectionNumber);
     listener->startThread();

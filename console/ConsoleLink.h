@@ -55,10 +55,14 @@ public:
     //==============================================================================
     // Connection.
 
-    // Ends the current connection and opens one to the console at a dotted IPv4 address.
-    // Only a numeric unicast address is accepted; a refusal or a failed bind is reported
-    // through onStatus.
+    // Ends the current connection and opens one to the console at a dotted IPv4 address; the
+    // address connected to already keeps its socket. Only a numeric unicast address is
+    // accepted: any other is refused before anything changes.
+    // A refusal or a failed bind is reported through onStatus.
     void connect (const juce::String& ip);
+
+    // What a refused address is reported as, in the current language.
+    static juce::String invalidAddressText (const juce::String& ip);
 
     // Sends one datagram to the console: to both console ports until it has answered, then to
     // the port its first reply came from.

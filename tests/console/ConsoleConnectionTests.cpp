@@ -236,38 +236,68 @@ TEST_F (ConsoleConnectionTests, DestroyingTheLinkDropsQueuedDatagrams)
     EXPECT_EQ (*calls, 0);
 }
 
-TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndNothingIsSent)
+// A refusal comes before anything changes: a link that never connected sends nothing, and a
+// working one keeps its console, its caches and its socket.
+TEST_F (ConsoleConnectionTests, RefusedAddressesAreReportedAndChangeNothing)
 {
     ConsoleEmulator console (loopbackAddress (10), ConsoleEmulator::Family::x32);
+    console.loadPresetState();
 
-    const char* refused[] = { "0.0.0.0", "255.255.255.255", "224.0.0.251", "console.local", "", "127.0.10.010" };
+    const char* refused[] = { "0.0.0.0", "255.255.255.255", "224.0.0.251", "console.local", "", "127.0.10.010",
+                              "192.168.1.300" };
 
     for (int english : { 0, 1 })
     {
         useEnglish = english;
+        const auto expected = [&] (const char* ip)
+        {
+            return english == 1 ? "Not a valid console address: " + juce::String (ip)
+                                : juce::String::fromUTF8 ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ") + ip;
+        };
+
+        ConsoleLink working;
+        Recorder w;
+        w.attach (working);
+        working.connect (loopbackAddress (10));
+        ASSERT_TRUE (pumpUntil ([&] { return working.responding; }, 2000));
+        working.requestChannelValues (1);
+        ASSERT_TRUE (pumpUntil ([&] { return working.getGain (0) >= 0.0f; }, 2000));
+        const auto clientPort = console.clientPort();
 
         for (auto* ip : refused)
         {
-            ConsoleLink link;
-            Recorder r;
-            r.attach (link);
-            link.connect (loopbackAddress (10));
-            ASSERT_TRUE (pumpUntil ([&] { return link.responding; }, 2000));
+            SCOPED_TRACE (ip);
 
-            link.connect (ip);
-            EXPECT_FALSE (link.connected) << ip;
-            EXPECT_TRUE (link.consoleIp.isEmpty()) << ip;
-            ASSERT_EQ (r.statuses.size(), 1u) << ip;
-            const auto expected = english == 1 ? "Not a valid console address: " + juce::String (ip)
-                                               : juce::String::fromUTF8 ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ") + ip;
-            EXPECT_EQ (r.statuses[0].second, expected);
+            ConsoleLink idle;
+            Recorder r;
+            r.attach (idle);
+            idle.connect (ip);
+            EXPECT_FALSE (idle.connected);
+            EXPECT_TRUE (idle.consoleIp.isEmpty());
+            ASSERT_EQ (r.statuses.size(), 1u);
+            EXPECT_EQ (r.statuses[0].second, expected (ip));
+
+            w.statuses.clear();
+            working.connect (ip);
+            ASSERT_EQ (w.statuses.size(), 1u);
+            EXPECT_EQ (w.statuses[0].second, expected (ip));
+            EXPECT_TRUE (working.connected);
+            EXPECT_TRUE (working.responding);
+            EXPECT_EQ (working.consoleIp, loopbackAddress (10));
+            EXPECT_EQ (working.consolePort, 10023);
+            EXPECT_FLOAT_EQ (working.getGain (0), ConsoleEmulator::presetGain (0));
 
             console.clearReceived();
-            link.sendQuery ("/xinfo");
-            link.sendInt ("/ch/01/preamp/invert", 1);
+            idle.sendInt ("/ch/01/preamp/invert", 1);
+            working.sendQuery ("/-stat/selidx");
+            ASSERT_TRUE (pumpUntil ([&] { return console.countReceived ("/-stat/selidx", 10023) == 1; }, 2000));
             pumpFor (50);
-            EXPECT_EQ (console.received().size(), 0u) << ip;
+            EXPECT_EQ (console.countReceived ("/ch/01/preamp/invert"), 0);
+            EXPECT_EQ (console.clientPort(), clientPort) << "the same socket";
         }
+
+        pumpFor (100);
+        EXPECT_EQ (w.connected.size(), 1u) << "never connected anew";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ConsoleEmulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -8,6 +9,9 @@ namespace testsupport
 {
     namespace
     {
+        // How long a console serves a subscriber after its last "/xremote".
+        constexpr juce::uint32 subscriptionMs = 10000;
+
         // Written independently of the link's encoder, so the tests check one against the other.
         void appendPadded (juce::MemoryBlock& out, const juce::String& text)
         {
@@ -299,6 +303,9 @@ namespace testsupport
             lastClientIp = fromIp;
             lastClientPort = fromPort;
 
+            if (p.address == "/xremote")
+                subscribe (fromIp, fromPort, log.back().time);
+
             if (p.hasArgument)
             {
                 if (! refuseSets)
@@ -340,6 +347,54 @@ namespace testsupport
     void ConsoleEmulator::pushValue (const juce::String& a, const Value& v)
     {
         push (encode (a, v));
+    }
+
+    void ConsoleEmulator::subscribe (const juce::String& fromIp, int fromPort, juce::uint32 now)
+    {
+        subscriptions.erase (std::remove_if (subscriptions.begin(), subscriptions.end(),
+                                             [now] (const Subscription& s) { return now - s.renewed > subscriptionMs; }),
+                             subscriptions.end());
+
+        for (auto& s : subscriptions)
+            if (s.client.ip == fromIp && s.client.port == fromPort)
+            {
+                s.renewed = now;
+                return;
+            }
+
+        const size_t capacity = family == Family::x32 ? 4 : 8;
+        if (subscriptions.size() < capacity)
+            subscriptions.push_back ({ { fromIp, fromPort }, now });
+    }
+
+    std::vector<ConsoleEmulator::Subscriber> ConsoleEmulator::liveSubscribers (juce::uint32 now) const
+    {
+        std::vector<Subscriber> live;
+        for (const auto& s : subscriptions)
+            if (now - s.renewed <= subscriptionMs)
+                live.push_back (s.client);
+        return live;
+    }
+
+    std::vector<ConsoleEmulator::Subscriber> ConsoleEmulator::subscribers() const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return liveSubscribers (juce::Time::getMillisecondCounter());
+    }
+
+    void ConsoleEmulator::changeOnSurface (const juce::String& a, const Value& v)
+    {
+        std::vector<Subscriber> to;
+        {
+            std::lock_guard<std::mutex> g (lock);
+            values[a] = v;
+            to = liveSubscribers (juce::Time::getMillisecondCounter());
+        }
+
+        const auto datagram = encode (a, v);
+        std::lock_guard<std::mutex> g (writeLock);
+        for (const auto& client : to)
+            familySocket->write (client.ip, client.port, datagram.getData(), (int) datagram.getSize());
     }
 
     void ConsoleEmulator::sendFrom (const juce::String& fromIp, int fromPort, const juce::MemoryBlock& datagram)

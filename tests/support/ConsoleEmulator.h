@@ -103,6 +103,19 @@ namespace testsupport
         void push (const juce::MemoryBlock& datagram);
         void pushValue (const juce::String& oscAddress, const Value& value);
 
+        // "/xremote" at the family port subscribes its sender for ten seconds after its last
+        // renewal. The console serves a few at once (an X32 four, an X Air eight) and turns any
+        // other sender away while they last.
+        struct Subscriber
+        {
+            juce::String ip;
+            int port = 0;
+        };
+        std::vector<Subscriber> subscribers() const;   // those whose ten seconds still run
+
+        // A change made on the console's own surface: stored, and sent to every subscriber.
+        void changeOnSurface (const juce::String& oscAddress, const Value& value);
+
         // Sends a datagram to the last client from another address or port.
         void sendFrom (const juce::String& fromIp, int fromPort, const juce::MemoryBlock& datagram);
 
@@ -135,5 +148,14 @@ namespace testsupport
         juce::Random lossRandom;
         juce::String lastClientIp;
         int lastClientPort = 0;
+
+        struct Subscription
+        {
+            Subscriber client;
+            juce::uint32 renewed = 0;
+        };
+        std::vector<Subscription> subscriptions;   // under lock
+        void subscribe (const juce::String& fromIp, int fromPort, juce::uint32 now);
+        std::vector<Subscriber> liveSubscribers (juce::uint32 now) const;   // under lock
     };
 }

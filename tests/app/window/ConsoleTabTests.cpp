@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <set>
 
 using testsupport::ConsoleEmulator;
@@ -223,23 +224,7 @@ TEST_F (ConsoleStatusTests, ConsoleOneStatusFromEachEventInBothLanguages)
         EXPECT_EQ (p.consoleStatusLabel().findColour (juce::Label::textColourId), Palette::red);
         EXPECT_FALSE (p.console (0).connected);
 
-        p.ipEditor().setText (" " + one.address() + " ", false);
-        p.connectButtonClicked();
-        EXPECT_EQ (p.consoleStatus(), language.pick ("Conectando a ", "Connecting to ") + one.address() + "...");
-        EXPECT_EQ (p.consoleStatusColour(), Palette::amber);
-        EXPECT_EQ (p.consoleStatusLabel().getText(), p.consoleStatus());
-
-        ASSERT_TRUE (h.waitUntil ([&] { return p.consoleStatusColour() == Palette::green; }));
-        EXPECT_EQ (p.consoleStatus(), "M32 FOH" + dot + one.address());
-        EXPECT_EQ (p.ipEditor().getText(), one.address());
-
-        // An answer without a model, or without a name.
-        p.consoleConnected ({ one.address(), {}, {}, {} });
-        EXPECT_EQ (p.consoleStatus(), language.pick ("Consola", "Console") + dot + one.address());
-        p.consoleConnected ({ one.address(), {}, "X32", {} });
-        EXPECT_EQ (p.consoleStatus(), "X32" + dot + one.address());
-
-        // The link's own text, in red.
+        // The link's own text for an address it refuses, in red.
         p.connectConsole ("10.0.0.256");
         EXPECT_EQ (p.consoleStatus(), language.pick ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ",
                                                      "Not a valid console address: ") + "10.0.0.256");
@@ -284,6 +269,23 @@ TEST_F (ConsoleStatusTests, ConsoleOneStatusFromEachEventInBothLanguages)
         EXPECT_EQ (p.console (0).consoleIp, two.address());
         ASSERT_TRUE (h.waitUntil ([&] { return p.consoleStatusColour() == Palette::green; }));
         EXPECT_EQ (p.consoleStatus(), "X32 Mon" + dot + two.address());
+
+        // Typed into the editor while console 1 works elsewhere.
+        p.ipEditor().setText (" " + one.address() + " ", false);
+        p.connectButtonClicked();
+        EXPECT_EQ (p.consoleStatus(), language.pick ("Conectando a ", "Connecting to ") + one.address() + "...");
+        EXPECT_EQ (p.consoleStatusColour(), Palette::amber);
+        EXPECT_EQ (p.consoleStatusLabel().getText(), p.consoleStatus());
+
+        ASSERT_TRUE (h.waitUntil ([&] { return p.consoleStatusColour() == Palette::green; }));
+        EXPECT_EQ (p.consoleStatus(), "M32 FOH" + dot + one.address());
+        EXPECT_EQ (p.ipEditor().getText(), one.address());
+
+        // An answer without a model, or without a name.
+        p.consoleConnected ({ one.address(), {}, {}, {} });
+        EXPECT_EQ (p.consoleStatus(), language.pick ("Consola", "Console") + dot + one.address());
+        p.consoleConnected ({ one.address(), {}, "X32", {} });
+        EXPECT_EQ (p.consoleStatus(), "X32" + dot + one.address());
 
         // The link's report of a silence, in red.
         const auto nobody = loopbackAddress (9);
@@ -344,6 +346,79 @@ TEST_F (ConsoleStatusTests, ConsoleTwoStatusFromEachEventInBothLanguages)
         // Console 1's status is its own.
         ASSERT_TRUE (h.waitUntil ([&] { return p.consoleStatusColour() == Palette::green; }));
         EXPECT_EQ (p.consoleStatus(), "X32 Stage" + dot + one.address());
+    }
+}
+
+// Connect with an empty address while the console answers: the hint shows in red, then the line,
+// the band and the dot say again that the console answers, and its connection was never touched.
+TEST_F (ConsoleStatusTests, TheEmptyAddressHintGivesWayToTheConsolesState)
+{
+    WindowHarness h;
+    auto& one = addConsole (h, 1);
+    auto& two = addConsole (h, 2, "X32", "Monitors");
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && works (p, 1); }));
+
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.connect2Button().isShowing(); }, 2000));
+
+    const auto dot = [&]
+    {
+        auto& dots = p.statusDots();
+        return h.screenPixel (dots.localPointToGlobal (juce::Point<int> (dots.getWidth() / 2 - 5, dots.getHeight() / 2)));
+    };
+    const auto bandDot = [&] { return h.screenPixel (p.c.localPointToGlobal (juce::Point<int> (15, 46))); };
+
+    struct Case
+    {
+        int index;
+        juce::TextEditor& editor;
+        juce::Button& button;
+        const char* hint;
+        ConsoleEmulator& console;
+    };
+    const Case cases[] = {
+        { 0, p.ipEditor(), p.connectButton(), "Escribe la IP de la consola", one },
+        { 1, p.ip2Editor(), p.connect2Button(), "Escribe la IP de la consola 2", two },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hint);
+        const auto status = [&] { return c.index == 0 ? p.consoleStatus() : p.console2Status(); };
+        const auto colour = [&] { return c.index == 0 ? p.consoleStatusColour() : p.console2StatusColour(); };
+        const auto label = [&] () -> juce::Label& { return c.index == 0 ? p.consoleStatusLabel() : p.console2StatusLabel(); };
+
+        const auto working = status();
+        ASSERT_EQ (colour(), Palette::green);
+        const auto clientPort = c.console.clientPort();
+
+        h.click (c.editor);
+        h.pressKey (0x61, { 0xffe3 });   // Ctrl+A
+        h.typeText ("   ");
+        h.click (c.button);
+        EXPECT_EQ (status(), juce::String::fromUTF8 (c.hint));
+        EXPECT_EQ (colour(), Palette::red);
+        EXPECT_EQ (p.statusDots().consoleColour, Palette::red);
+        // The band's line is console 1's alone.
+        const auto band = c.index == 0 ? Palette::red : Palette::green;
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            return testsupport::closeColours (dot(), Palette::red) && testsupport::closeColours (bandDot(), band);
+        }, 2000));
+
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            return status() == working && colour() == Palette::green && testsupport::closeColours (dot(), Palette::green)
+                && testsupport::closeColours (bandDot(), Palette::green);
+        }, 10000)) << status();
+        EXPECT_EQ (label().getText(), working);
+        EXPECT_EQ (label().findColour (juce::Label::textColourId), Palette::green);
+        EXPECT_EQ (p.statusDots().consoleColour, Palette::green);
+        EXPECT_TRUE (works (p, c.index));
+        EXPECT_EQ (c.console.clientPort(), clientPort);
     }
 }
 
@@ -623,6 +698,102 @@ TEST_F (ConsoleAddressTests, TypingAnAddressAndReturnConnects)
     h.pressKey (0xff0d);   // XK_Return
     ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0); }));
     EXPECT_EQ (p.consoleStatus(), "X32 Stage" + dot + one.address());
+}
+
+// A typo in either address box, typed and sent with Return while both consoles work: the refusal
+// stays on its line, both links keep their console, caches and socket (so the consoles go on
+// getting their keep-alives), nothing is sent elsewhere, no search starts (auto-connect is on,
+// so a report of trouble from console 1 would start one) and "console.txt" stays as it was.
+TEST_F (ConsoleAddressTests, AnInvalidAddressLeavesTheWorkingConsoleAlone)
+{
+    WindowHarness h;
+    auto& one = addConsole (h, 1);
+    auto& two = addConsole (h, 2, "X32", "Monitors");
+    auto& elsewhere = addSearchableConsole (h, 3);   // hears every broadcast, answers nothing
+    elsewhere.setSilent (true);
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && works (p, 1) && p.console (0).getGain (0) >= 0.0f; }));
+    const auto saved = h.readSettings ("console.txt");
+    ASSERT_EQ (saved, "ip=" + one.address() + "\r\nauto=1\r\nip2=" + two.address() + "\r\nsecond=1\r\n");
+    const auto port1 = one.clientPort(), port2 = two.clientPort();
+
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.ip2Editor().isShowing(); }, 2000));
+
+    const auto enter = [&] (juce::TextEditor& editor, const juce::String& text)
+    {
+        h.click (editor);
+        h.pressKey (0x61, { 0xffe3 });   // Ctrl+A: the whole address
+        h.typeText (text);
+        h.pressKey (0xff0d);             // XK_Return
+    };
+
+    for (const char* bad : { "192.168.1.300", "console.local", "255.255.255.255" })
+    {
+        SCOPED_TRACE (bad);
+        const auto refusal = juce::String::fromUTF8 ("Direcci\xc3\xb3n de consola no v\xc3\xa1lida: ") + bad;
+        const auto keepAlives1 = one.countReceived ("/xremote"), keepAlives2 = two.countReceived ("/xremote");
+
+        enter (p.ipEditor(), bad);
+        enter (p.ip2Editor(), bad);
+        ASSERT_TRUE (h.waitUntil ([&] { return p.consoleStatus() == refusal && p.console2Status() == refusal; }, 2000))
+            << p.consoleStatus() << " | " << p.console2Status();
+
+        // The next keep-alive of each link reaches its console from the same port.
+        ASSERT_TRUE (h.waitUntil ([&]
+        {
+            return one.countReceived ("/xremote") > keepAlives1 && two.countReceived ("/xremote") > keepAlives2;
+        }, 3 * ConsoleLink::keepAliveMs));
+        EXPECT_EQ (one.clientPort(), port1);
+        EXPECT_EQ (two.clientPort(), port2);
+
+        EXPECT_EQ (p.consoleStatus(), refusal);
+        EXPECT_EQ (p.consoleStatusColour(), Palette::red);
+        EXPECT_EQ (p.console2Status(), refusal);
+        EXPECT_EQ (p.console2StatusColour(), Palette::red);
+
+        for (int index : { 0, 1 })
+        {
+            EXPECT_TRUE (works (p, index));
+            EXPECT_EQ (p.console (index).consoleIp, (index == 0 ? one : two).address());
+        }
+        EXPECT_FLOAT_EQ (p.console (0).getGain (0), ConsoleEmulator::presetGain (0));
+
+        EXPECT_FALSE (p.autoSearchDone());
+        EXPECT_TRUE (p.searchButton().isEnabled());
+        EXPECT_TRUE (elsewhere.received().empty());
+        EXPECT_EQ (h.readSettings ("console.txt"), saved);
+    }
+}
+
+// Connect pressed again and again on the console in use: the console serves one subscription of
+// the program's (an X32 serves four), so a change made on its surface still reaches the strip.
+TEST_F (ConsoleAddressTests, ConnectPressedAgainAndAgainKeepsOneSubscription)
+{
+    WindowHarness h;
+    auto& one = addConsole (h, 1);
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0); }));
+
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.connectButton().isShowing(); }, 2000));
+    for (int i = 0; i < 20; ++i)
+        h.click (p.connectButton());
+
+    ASSERT_EQ (p.console (0).consoleIp, one.address());
+    ASSERT_TRUE (h.waitUntil ([&] { return works (p, 0) && p.console (0).getGain (0) >= 0.0f; }));
+    const auto subscribers = one.subscribers();
+    EXPECT_EQ (subscribers.size(), 1u);
+    EXPECT_EQ (subscribers.back().port, one.clientPort());
+
+    one.changeOnSurface ("/headamp/000/gain", ConsoleEmulator::Value::floating (0.75f));
+    ASSERT_TRUE (h.waitUntil ([&] { return std::abs (p.gainSlider().getValue() - 0.75) < 0.001; }, 1000))
+        << "knob at " << p.gainSlider().getValue();
 }
 
 //==============================================================================
