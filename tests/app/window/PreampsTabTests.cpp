@@ -209,6 +209,9 @@ TEST_F (PreampsTabTests, ARoutingChangeIsSentOnlyAfterTheBox)
         { "es", 1, 27, true, { { "/config/routing/CARD/9-16", 27 } }, "Cambiar ruteo",
           "Los canales 9-16 pasar\xc3\xa1n a usar User Out 9-16.\n\nSe cambia la salida de tarjeta (lo que recibe LV1). "
           "Despu\xc3\xa9s eliges el preamp de cada canal abajo, en \"Preamp por canal\". El audio cambia al instante." },
+        { "en", 2, 28, true, { { "/config/routing/CARD/17-24", 28 } }, "Change routing",
+          "Channels 17-24 will use User Out 17-24.\n\nThe card output (what LV1 receives) changes. Then pick the "
+          "preamp of each channel below, in \"Preamp per channel (User Out)\". The audio changes instantly." },
         { "en", 3, 10, false, {}, "Change routing", nullptr },
     };
 
