@@ -35,7 +35,6 @@ namespace
 
         box.exitModalState (0);
         h.waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
-        h.pump (50);
 
         if (! inside)
             return ::testing::AssertionFailure() << "\"" << name << "\" at " << where.toString()
@@ -67,8 +66,6 @@ TEST (AlertBoxPlacementTests, EveryBoxLiesInsideTheUserAreaOfTheWindowsDisplay)
         // The update notice comes 1500 ms after start, over the compact window.
         EXPECT_TRUE (openBoxInside (h, userArea, 6000)) << "update notice";
 
-        ASSERT_TRUE (h.waitUntil ([&] { return p.console (0).responding && console.countReceived ("/config/userrout/out/48") > 0; }));
-        h.pump (300);
         h.click (p.gearButton());
         ASSERT_TRUE (h.waitUntil ([&] { return window.getWidth() == 400 && h.screenBoundsOf (h.windowHandle()).getWidth() == 400; }));
 

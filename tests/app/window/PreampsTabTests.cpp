@@ -192,7 +192,6 @@ TEST_F (PreampsTabTests, EveryRoutingWarningReadsWholeInTheStatusRow)
         ASSERT_TRUE (h.waitUntil ([&] { return window.getWidth() == 400 && h.screenBoundsOf (h.windowHandle()).getWidth() == 400; }));
         h.click (*p.tabButtons()[2]);
         ASSERT_TRUE (h.waitUntil ([&] { return status.isShowing(); }));
-        h.pump (200);
 
         // The whole text, drawn by a label like it with room below.
         juce::Label whole;
@@ -218,8 +217,13 @@ TEST_F (PreampsTabTests, EveryRoutingWarningReadsWholeInTheStatusRow)
         const auto row = status.getScreenBounds();
         const auto visible = row.getIntersection (p.settingsViewport().getScreenBounds());
         ASSERT_EQ (visible.getPosition(), row.getPosition());
-        const auto shown = inkRows (h.screenPixels (visible));
         EXPECT_LE (expected.getEnd(), visible.getHeight()) << "the text runs past the visible row";
+        juce::Range<int> shown;
+        h.waitUntil ([&]
+        {
+            shown = inkRows (h.screenPixels (visible));
+            return std::abs (shown.getStart() - expected.getStart()) <= 1 && std::abs (shown.getEnd() - expected.getEnd()) <= 1;
+        });
         EXPECT_NEAR (shown.getStart(), expected.getStart(), 1);
         EXPECT_NEAR (shown.getEnd(), expected.getEnd(), 1) << "the last line on the screen";
 
