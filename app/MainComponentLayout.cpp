@@ -294,7 +294,8 @@ void MainComponent::layoutSettings()
             }
 
             // The status row is 64 px, taller when its warnings (up to one a block) need more,
-            // so that every one reads whole; the card grows with it.
+            // so that every one reads whole; the card grows with it. Its width is the card's
+            // (P - 24) less the card's 28 px of insets.
             const int statusHeight = juce::jmax (64, heightOfText (routingStatusLabel, P - 24 - 28));
             auto s = beginSettingsSection (tr ("Ruteo de preamps", "Preamp routing"),
                                            (useSecondConsole ? 310 : 272) - 64 + statusHeight);
