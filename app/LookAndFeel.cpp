@@ -326,3 +326,27 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.drawLine (juce::Line<float> (onCircle (cx, cy, 0.25f * body, valueAngle),
                                    onCircle (cx, cy, 0.85f * body, valueAngle)), 2.0f);
 }
+
+//==============================================================================
+juce::AlertWindow* CustomLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* box = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                   numButtons, associatedComponent);
+
+    // The box is centred on its component and kept 12 px inside the display, then grown by 50 px
+    // about its centre: near the display's edge (the window's default place is the top-right
+    // corner) that pushes it past the edge. Placed again here, 12 px inside where it fits.
+    const auto near = associatedComponent != nullptr ? associatedComponent->getScreenBounds() : box->getBounds();
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (near))
+    {
+        const auto bounds = box->getBounds();
+        const auto inner = display->userArea.reduced (12);
+        const bool fits = bounds.getWidth() <= inner.getWidth() && bounds.getHeight() <= inner.getHeight();
+        box->setBounds (bounds.constrainedWithin (fits ? inner : display->userArea));
+    }
+
+    return box;
+}

@@ -1,6 +1,8 @@
 #include "MainComponent.h"
 #include "Language.h"
 
+#include <cmath>
+
 // Where every widget goes in both faces, what the component paints, and page switching. The
 // layout works on copies of rectangles, one line per widget, so it reads against the tables of
 // bounds line by line.
@@ -24,6 +26,17 @@ namespace
     juce::Font styledFont (const char* style, float height)
     {
         return juce::Font (height).withTypefaceStyle (style);
+    }
+
+    // The height a label takes to show all of its text at a width: the lines as it draws them
+    // (wrapped at that width, every line break kept), and its border.
+    int heightOfText (const juce::Label& label, int width)
+    {
+        const auto border = label.getBorderSize();
+        juce::GlyphArrangement lines;
+        lines.addJustifiedText (label.getFont(), label.getText(), 0.0f, 0.0f,
+                                (float) juce::jmax (width - border.getLeftAndRight(), 0), label.getJustificationType());
+        return (int) std::ceil (lines.getBoundingBox (0, -1, true).getHeight()) + border.getTopAndBottom();
     }
 
     // Widgets stacked from the top of a card's inner area.
@@ -280,7 +293,12 @@ void MainComponent::layoutSettings()
                 break;
             }
 
-            auto s = beginSettingsSection (tr ("Ruteo de preamps", "Preamp routing"), useSecondConsole ? 310 : 272);
+            // The status row is 64 px, taller when its warnings (up to one a block) need more,
+            // so that every one reads whole; the card grows with it. Its width is the card's
+            // (P - 24) less the card's 28 px of insets.
+            const int statusHeight = juce::jmax (64, heightOfText (routingStatusLabel, P - 24 - 28));
+            auto s = beginSettingsSection (tr ("Ruteo de preamps", "Preamp routing"),
+                                           (useSecondConsole ? 310 : 272) - 64 + statusHeight);
             if (useSecondConsole)
             {
                 routingConsoleCombo.setBounds (s.row (30));
@@ -300,7 +318,7 @@ void MainComponent::layoutSettings()
                     combo->setBounds (row);
             }
             s.gap (8);
-            routingStatusLabel.setBounds (s.row (64));
+            routingStatusLabel.setBounds (s.row (statusHeight));
 
             s = beginSettingsSection (tr ("Preamp por canal (User Out)", "Preamp per channel (User Out)"), 1020);
             userOutNote.setBounds (s.row (52));

@@ -326,7 +326,7 @@ void MainComponent::confirmRoutingChange (int block, int source)
         message << tr (".\n\nSe cambia la salida de tarjeta (lo que recibe LV1). Después eliges el preamp de "
                        "cada canal abajo, en \"Preamp por canal\". El audio cambia al instante.",
                        ".\n\nThe card output (what LV1 receives) changes. Then pick the preamp of each "
-                       "channel below, in \"Preamp por canal\". The audio changes instantly.");
+                       "channel below, in \"Preamp per channel (User Out)\". The audio changes instantly.");
 
     juce::Component::SafePointer<MainComponent> safe (this);
 

@@ -148,6 +148,93 @@ TEST_F (PreampsTabTests, X32PanelShowsTheConsolesRoutingAndWhatCanBeChosen)
     }
 }
 
+// Every block's card output apart from its inputs: four warnings, each a line or two, all of
+// them on the screen in the status row, whole, as the label draws its text with room to spare.
+TEST_F (PreampsTabTests, EveryRoutingWarningReadsWholeInTheStatusRow)
+{
+    // The rows, from the top of the image, that hold anything but the card's colour.
+    const auto inkRows = [] (const juce::Image& image)
+    {
+        int first = -1, last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! testsupport::closeColours (image.getPixelAt (x, y), Palette::card, 24))
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return juce::Range<int> (first, last + 1);
+    };
+
+    for (const char* language : { "es", "en" })
+    {
+        SCOPED_TRACE (language);
+        WindowHarness h;
+        h.setLanguage (language);
+        auto& console = h.addConsole (11, ConsoleEmulator::Family::x32, "M32");
+        const int cards[] { 4, 15, 9, 5 };   // AES50-A 1-8, AES50-B 41-48, AES50-A 41-48, AES50-A 9-16
+        for (int b = 0; b < 4; ++b)
+            console.setValue (juce::String ("/config/routing/CARD/") + blockNames[b], Value::integer (cards[b]));
+        h.writeSettings ("console.txt", WindowHarness::consoleFile (console.address(), true));
+        auto& window = h.createWindow();
+        auto p = h.probe();
+
+        auto& status = p.routingStatusLabel();
+        ASSERT_TRUE (h.waitUntil ([&] { return status.getText().containsChar ('\n')
+                                               && juce::StringArray::fromLines (status.getText()).size() == 5; }))
+            << status.getText();
+        EXPECT_TRUE (status.getText().endsWith (juce::String::fromUTF8 (juce::String (language) == "en"
+            ? "Channels 25-32: the card uses AES50-A 9-16, the M32 inputs Local 25-32."
+            : "Canales 25-32: la tarjeta usa AES50-A 9-16, las entradas de la M32 Local 25-32."))) << status.getText();
+
+        h.click (p.gearButton());
+        ASSERT_TRUE (h.waitUntil ([&] { return window.getWidth() == 400 && h.screenBoundsOf (h.windowHandle()).getWidth() == 400; }));
+        h.click (*p.tabButtons()[2]);
+        ASSERT_TRUE (h.waitUntil ([&] { return status.isShowing(); }));
+
+        // The whole text, drawn by a label like it with room below.
+        juce::Label whole;
+        whole.setLookAndFeel (&p.lookAndFeel());
+        whole.setFont (status.getFont());
+        whole.setColour (juce::Label::textColourId, status.findColour (juce::Label::textColourId));
+        whole.setJustificationType (status.getJustificationType());
+        whole.setMinimumHorizontalScale (status.getMinimumHorizontalScale());
+        whole.setBorderSize (status.getBorderSize());
+        whole.setText (status.getText(), juce::dontSendNotification);
+        whole.setSize (status.getWidth(), 600);
+        juce::Image reference (juce::Image::RGB, whole.getWidth(), whole.getHeight(), true);
+        {
+            juce::Graphics g (reference);
+            g.fillAll (Palette::card);
+            whole.paintEntireComponent (g, false);
+        }
+        whole.setLookAndFeel (nullptr);
+        const auto expected = inkRows (reference);
+        ASSERT_GT (expected.getLength(), 5 * 12) << "five lines at least";
+
+        // What the screen shows of the row: the part of it inside the page's visible area.
+        const auto row = status.getScreenBounds();
+        const auto visible = row.getIntersection (p.settingsViewport().getScreenBounds());
+        ASSERT_EQ (visible.getPosition(), row.getPosition());
+        EXPECT_LE (expected.getEnd(), visible.getHeight()) << "the text runs past the visible row";
+        juce::Range<int> shown;
+        h.waitUntil ([&]
+        {
+            shown = inkRows (h.screenPixels (visible));
+            return std::abs (shown.getStart() - expected.getStart()) <= 1 && std::abs (shown.getEnd() - expected.getEnd()) <= 1;
+        });
+        EXPECT_NEAR (shown.getStart(), expected.getStart(), 1);
+        EXPECT_NEAR (shown.getEnd(), expected.getEnd(), 1) << "the last line on the screen";
+
+        // Its card holds it, and the next card starts below it.
+        const auto& pageCards = p.settingsContent().cards;
+        ASSERT_GE (pageCards.size(), 2);
+        EXPECT_TRUE (pageCards[0].contains (status.getBounds()));
+        EXPECT_GT (pageCards[1].getY(), status.getBottom());
+    }
+}
+
 TEST_F (PreampsTabTests, UserOutRowsFollowTheirBlock)
 {
     auto& console = h.addConsole (2);
@@ -209,6 +296,9 @@ TEST_F (PreampsTabTests, ARoutingChangeIsSentOnlyAfterTheBox)
         { "es", 1, 27, true, { { "/config/routing/CARD/9-16", 27 } }, "Cambiar ruteo",
           "Los canales 9-16 pasar\xc3\xa1n a usar User Out 9-16.\n\nSe cambia la salida de tarjeta (lo que recibe LV1). "
           "Despu\xc3\xa9s eliges el preamp de cada canal abajo, en \"Preamp por canal\". El audio cambia al instante." },
+        { "en", 2, 28, true, { { "/config/routing/CARD/17-24", 28 } }, "Change routing",
+          "Channels 17-24 will use User Out 17-24.\n\nThe card output (what LV1 receives) changes. Then pick the "
+          "preamp of each channel below, in \"Preamp per channel (User Out)\". The audio changes instantly." },
         { "en", 3, 10, false, {}, "Change routing", nullptr },
     };
 
