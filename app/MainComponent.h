@@ -90,7 +90,7 @@ private:
     juce::Colour console2StatusColour { Palette::off };
     juce::String lv1Status;
 
-    juce::TooltipWindow tooltipWindow { this, 500 };
+    juce::TooltipWindow tooltipWindow { nullptr, 500 };   // a window of its own: tips wider than this one show whole
     PendingInputDispatcher pendingInput;   // input that a reply awaited on this thread read early
     juce::Rectangle<int> channelArea;
 

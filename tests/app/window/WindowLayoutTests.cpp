@@ -539,3 +539,50 @@ TEST_F (WindowLayoutTests, StatusDotsAndStatusLinesForEachState)
     p.setLv1Follow (false);
     EXPECT_EQ (p.statusDots().lv1Colour, Palette::off);
 }
+
+// In the compact face the dots' tip is the one place where the consoles' states can be read: it
+// is a window of its own, above the main window and shown whole, however narrow the window is.
+TEST_F (WindowLayoutTests, DotsTipHoldsEveryConsolesWholeAddress)
+{
+    auto& one = h.addConsole (1);
+    auto& two = h.addConsole (2, ConsoleEmulator::Family::xair, "XR18");
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&]
+    {
+        const auto tip = p.statusDots().getTooltip();
+        return tip.contains (one.address()) && tip.contains (two.address());
+    }, 8000)) << p.statusDots().getTooltip();
+    const auto text = p.statusDots().getTooltip();
+
+    h.moveTo (p.statusDots());
+    auto& tip = p.tooltipWindow();
+    ASSERT_TRUE (h.waitUntil ([&] { return tip.isShowing() && tip.getPeer() != nullptr; }, 5000))
+        << "no tip over the dots";
+
+    // As wide as its whole text needs, which is wider than the window, and inside the display.
+    const auto whole = p.lookAndFeel().getTooltipBounds (text, {}, { 0, 0, 4000, 4000 });
+    const auto shownAt = h.screenBoundsOf ((unsigned long) (juce::pointer_sized_uint) tip.getPeer()->getNativeHandle());
+    EXPECT_GT (whole.getWidth(), h.window()->getWidth());
+    EXPECT_EQ (shownAt.getWidth(), whole.getWidth());
+    EXPECT_EQ (shownAt.getHeight(), whole.getHeight());
+    EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.contains (shownAt))
+        << shownAt.toString();
+    EXPECT_TRUE (h.isStackedAbove ((unsigned long) (juce::pointer_sized_uint) tip.getPeer()->getNativeHandle(),
+                                   h.windowHandle()));
+
+    // The screen shows all of it, as the tip paints itself.
+    const auto painted = tip.createComponentSnapshot (tip.getLocalBounds());
+    EXPECT_TRUE (h.waitUntil ([&]
+    {
+        const auto shown = h.screenPixels (shownAt);
+        if (shown.getBounds() != painted.getBounds())
+            return false;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (! testsupport::closeColours (shown.getPixelAt (x, y), painted.getPixelAt (x, y)))
+                    return false;
+        return true;
+    }, 3000)) << "the screen does not show the whole tip";
+}
