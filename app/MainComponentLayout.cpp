@@ -430,23 +430,18 @@ void MainComponent::updateStatusDots()
 //==============================================================================
 juce::String MainComponent::preampText (int headamp)
 {
-    if (headamp < 0)
-        return tr ("Sin preamp", "No preamp");
-    if (headamp < 32)
-        return "Preamp L " + juce::String (headamp + 1);
-    if (headamp < 80)
-        return "Preamp A " + juce::String (headamp - 31);
-    return "Preamp B " + juce::String (headamp - 79);
+    return headamp < 0 ? tr ("Sin preamp", "No preamp") : "Preamp " + ConsoleLink::headampLabel (headamp);
 }
 
 juce::String MainComponent::preampLineText() const
 {
-    const auto text = preampText (linkForChannel (selectedChannel)
-                                      .getHeadampForChannel (consoleChannelFor (selectedChannel)));
+    const int headamp = linkForChannel (selectedChannel).getHeadampForChannel (consoleChannelFor (selectedChannel));
     if (! useSecondConsole)
-        return text;
+        return preampText (headamp);
 
-    return juce::String::fromUTF8 (selectedChannel > 32 ? "C2 \xc2\xb7 " : "C1 \xc2\xb7 ") + text;
+    // After the console's prefix the name area has room for the bank and number only.
+    return juce::String::fromUTF8 (selectedChannel > 32 ? "C2 \xc2\xb7 " : "C1 \xc2\xb7 ")
+           + (headamp < 0 ? preampText (headamp) : ConsoleLink::headampLabel (headamp));
 }
 
 juce::String MainComponent::channelNameText() const
@@ -490,9 +485,10 @@ void MainComponent::paintChannelArea (juce::Graphics& g) const
     g.setColour (getChannelDisplayName (selectedChannel).isNotEmpty() ? Palette::text : Palette::dim);
     g.drawFittedText (channelNameText(), upper, juce::Justification::bottomLeft, 1, 0.8f);
 
+    // With the console's prefix, "Sin preamp" fits only a little more squeezed.
     g.setFont (styledFont ("Regular", 10.5f));
     g.setColour (Palette::muted);
-    g.drawFittedText (preampLineText(), names, juce::Justification::topLeft, 1, 0.8f);
+    g.drawFittedText (preampLineText(), names, juce::Justification::topLeft, 1, useSecondConsole ? 0.75f : 0.8f);
 }
 
 void MainComponent::paint (juce::Graphics& g)
