@@ -507,8 +507,10 @@ void MainComponent::paint (juce::Graphics& g)
         const int iw = juce::jmax (area.getWidth() - 24, 0);
         const int consoleWidth = juce::jmin (iw, 3 * (area.getWidth() - 24) / 5);
 
+        // The console line stops short of the LV1 dot, so that the two never read as one.
+        const int gapBeforeLv1 = 10;
         g.setFont (styledFont ("Regular", 11.5f));
-        drawStatusLine (g, { area.getX() + 12, area.getY(), consoleWidth, area.getHeight() },
+        drawStatusLine (g, { area.getX() + 12, area.getY(), juce::jmax (consoleWidth - gapBeforeLv1, 0), area.getHeight() },
                         consoleStatusColour, consoleStatus);
 
         const juce::String lv1Text = ! lv1Watcher.isThreadRunning() ? tr ("LV1 apagado", "LV1 off")

@@ -721,3 +721,35 @@ TEST_F (WindowLayoutTests, DotsTipHoldsEveryConsolesWholeAddress)
     }, 3000)) << "the screen does not show the whole tip";
 }
 
+// The settings face's status band: the console line ends a gap before the LV1 line's dot, drawn
+// whole (squeezed if need be) or cut with an ellipsis, so that the two never read as one.
+TEST_F (WindowLayoutTests, ConsoleStatusLineStopsShortOfTheLv1Dot)
+{
+    auto p = component();
+    setFace (p, true, 400, 620);
+    p.showTab (0);
+
+    // The LV1 dot sits at 12 + 3/5 of 376; the console line's text starts at 24.
+    const int lv1Dot = 12 + 225;
+    const auto band = p.settingsStatusArea();
+    const Rect consoleText (24, band.getY(), lv1Dot + 12 - 24, band.getHeight());
+
+    struct Case { const char* status; bool whole; };
+    const Case cases[] = {
+        { "Sin consola", true },
+        { "X32 X32-00-00-65  \xc2\xb7  127.0.0.113", true },
+        { "X32 Monitores del escenario  \xc2\xb7  192.168.100.113", true },                      // squeezed
+        { "X32 Sala de conciertos del auditorio municipal  \xc2\xb7  192.168.100.113", false },  // too long even so
+    };
+    for (const auto& c : cases)
+    {
+        const auto status = juce::String::fromUTF8 (c.status);
+        SCOPED_TRACE (status);
+        p.consoleStatus() = status;
+        const auto line = readLine (glyphsDrawnIn (p.c, consoleText), status);
+        EXPECT_EQ (line.whole, c.whole) << "drawn: " << line.spelt;
+        if (! c.whole)
+            EXPECT_TRUE (line.spelt.endsWith ("...")) << "drawn: " << line.spelt;
+        EXPECT_LE (line.right, (float) (lv1Dot - 6)) << "drawn: " << line.spelt;
+    }
+}
