@@ -228,4 +228,16 @@ namespace testsupport
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
+
+    // Images of one size whose every pixel agrees so (a drawing and the screen's copy of it).
+    inline bool closeImages (const juce::Image& a, const juce::Image& b, int tolerance = 2)
+    {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    return false;
+        return true;
+    }
 }

@@ -47,17 +47,6 @@ namespace
             return WindowHarness::waitUntil ([&] { return std::abs (p.gainSlider().getValue() - value) < 1e-9; }, 3000);
         }
 
-        static bool sameImage (const juce::Image& a, const juce::Image& b)
-        {
-            if (! a.isValid() || a.getBounds() != b.getBounds())
-                return false;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (! testsupport::closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
-                        return false;
-            return true;
-        }
-
         // A widget of the strip as the X server shows it, once the screen shows what the
         // component paints now.
         juce::Image onScreen (juce::Component& widget)
@@ -66,7 +55,7 @@ namespace
             EXPECT_TRUE (h.waitUntil ([&]
             {
                 shown = h.screenPixels (widget.getScreenBounds());
-                return sameImage (h.snapshot().getClippedImage (widget.getBounds()), shown);
+                return testsupport::closeImages (h.snapshot().getClippedImage (widget.getBounds()), shown);
             }, 3000)) << "the window was not repainted";
             return shown;
         }
@@ -258,13 +247,13 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
 
     EXPECT_EQ (p.gainLabel().getText(), juce::String::fromUTF8 ("\xe2\x80\x94"));
     EXPECT_EQ (p.gainSlider().getValue(), 0.0);
-    EXPECT_FALSE (sameImage (onScreen (p.gainLabel()), readout16)) << "the window still reads +40.0";
+    EXPECT_FALSE (testsupport::closeImages (onScreen (p.gainLabel()), readout16)) << "the window still reads +40.0";
 
     h.pressKey (0xff51);   // XK_Left
     ASSERT_EQ (p.selectedChannel(), 16);
     EXPECT_TRUE (waitForKnob (p, 0.722));
     EXPECT_EQ (p.gainLabel().getText(), "+40.0");
-    EXPECT_TRUE (sameImage (onScreen (p.gainLabel()), readout16));
+    EXPECT_TRUE (testsupport::closeImages (onScreen (p.gainLabel()), readout16));
 }
 
 TEST_F (ChannelStripTests, AnswersForAnyOtherChannelAreIgnored)
@@ -416,7 +405,7 @@ TEST_F (ChannelStripTests, XAirAnsweringAtTheSavedAddressRefreshesTheStrip)
     const auto answered = knobOnScreen (p);
     p.selectChannel (21);
     p.selectChannel (20);
-    EXPECT_TRUE (sameImage (knobOnScreen (p), answered)) << "the knob is not drawn as for a fresh selection";
+    EXPECT_TRUE (testsupport::closeImages (knobOnScreen (p), answered)) << "the knob is not drawn as for a fresh selection";
 
     // A real drag of the knob sends nothing; the query of another channel behind it shows that
     // everything sent before it has arrived.

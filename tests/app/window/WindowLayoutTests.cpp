@@ -708,17 +708,8 @@ TEST_F (WindowLayoutTests, DotsTipHoldsEveryConsolesWholeAddress)
 
     // The screen shows all of it, as the tip paints itself.
     const auto painted = tip.createComponentSnapshot (tip.getLocalBounds());
-    EXPECT_TRUE (h.waitUntil ([&]
-    {
-        const auto shown = h.screenPixels (shownAt);
-        if (shown.getBounds() != painted.getBounds())
-            return false;
-        for (int y = 0; y < shown.getHeight(); ++y)
-            for (int x = 0; x < shown.getWidth(); ++x)
-                if (! testsupport::closeColours (shown.getPixelAt (x, y), painted.getPixelAt (x, y)))
-                    return false;
-        return true;
-    }, 3000)) << "the screen does not show the whole tip";
+    EXPECT_TRUE (h.waitUntil ([&] { return testsupport::closeImages (h.screenPixels (shownAt), painted); }, 3000))
+        << "the screen does not show the whole tip";
 }
 
 // The settings face's status band: the console line ends a gap before the LV1 line's dot, drawn
@@ -749,7 +740,9 @@ TEST_F (WindowLayoutTests, ConsoleStatusLineStopsShortOfTheLv1Dot)
         const auto line = readLine (glyphsDrawnIn (p.c, consoleText), status);
         EXPECT_EQ (line.whole, c.whole) << "drawn: " << line.spelt;
         if (! c.whole)
+        {
             EXPECT_TRUE (line.spelt.endsWith ("...")) << "drawn: " << line.spelt;
+        }
         EXPECT_LE (line.right, (float) (lv1Dot - 6)) << "drawn: " << line.spelt;
     }
 }
