@@ -229,14 +229,14 @@ namespace testsupport
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
-    // Images of one size whose every pixel agrees so (a drawing and the screen's copy of it).
-    inline bool closeImages (const juce::Image& a, const juce::Image& b, int tolerance = 2)
+    // Two pictures of the same size whose every pixel agrees as closeColours does.
+    inline bool closeImages (const juce::Image& a, const juce::Image& b)
     {
         if (! a.isValid() || a.getBounds() != b.getBounds())
             return false;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
-                if (! closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                if (! closeColours (a.getPixelAt (x, y), b.getPixelAt (x, y)))
                     return false;
         return true;
     }

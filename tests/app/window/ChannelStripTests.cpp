@@ -47,20 +47,17 @@ namespace
             return WindowHarness::waitUntil ([&] { return std::abs (p.gainSlider().getValue() - value) < 1e-9; }, 3000);
         }
 
-        // A widget of the strip as the X server shows it, once the screen shows what the
-        // component paints now.
-        juce::Image onScreen (juce::Component& widget)
+        // The knob as the X server shows it, once the screen shows what the component paints now.
+        juce::Image knobOnScreen (MainComponentProbe& p)
         {
             juce::Image shown;
             EXPECT_TRUE (h.waitUntil ([&]
             {
-                shown = h.screenPixels (widget.getScreenBounds());
-                return testsupport::closeImages (h.snapshot().getClippedImage (widget.getBounds()), shown);
+                shown = h.screenPixels (p.gainSlider().getScreenBounds());
+                return testsupport::closeImages (h.snapshot().getClippedImage (p.gainSlider().getBounds()), shown);
             }, 3000)) << "the window was not repainted";
             return shown;
         }
-
-        juce::Image knobOnScreen (MainComponentProbe& p) { return onScreen (p.gainSlider()); }
 
         static std::vector<juce::String> channelQueries (const ConsoleEmulator& console)
         {
@@ -233,10 +230,19 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
     ASSERT_TRUE (answering (p, 0));
     ASSERT_TRUE (p.console (0).isXAir);
 
+    // The readout as the X server shows it, once that is what the component paints now.
+    const auto readoutOnScreen = [&]
+    {
+        juce::Image shown;
+        const auto painted = [&] { return h.snapshot().getClippedImage (p.gainLabel().getBounds()); };
+        EXPECT_TRUE (h.waitUntil ([&] { return testsupport::closeImages (shown = h.screenPixels (p.gainLabel().getScreenBounds()), painted()); }, 3000));
+        return shown;
+    };
+
     p.selectChannel (16);
     ASSERT_TRUE (waitForKnob (p, 0.722));
     ASSERT_EQ (p.gainLabel().getText(), "+40.0");
-    const auto readout16 = onScreen (p.gainLabel());
+    const auto readout16 = readoutOnScreen();
 
     // The next channel by the keyboard, as a user steps to it.
     h.click (p.c, { 86, 100 });
@@ -247,13 +253,13 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
 
     EXPECT_EQ (p.gainLabel().getText(), juce::String::fromUTF8 ("\xe2\x80\x94"));
     EXPECT_EQ (p.gainSlider().getValue(), 0.0);
-    EXPECT_FALSE (testsupport::closeImages (onScreen (p.gainLabel()), readout16)) << "the window still reads +40.0";
+    EXPECT_FALSE (testsupport::closeImages (readoutOnScreen(), readout16)) << "the window still reads +40.0";
 
     h.pressKey (0xff51);   // XK_Left
     ASSERT_EQ (p.selectedChannel(), 16);
     EXPECT_TRUE (waitForKnob (p, 0.722));
     EXPECT_EQ (p.gainLabel().getText(), "+40.0");
-    EXPECT_TRUE (testsupport::closeImages (onScreen (p.gainLabel()), readout16));
+    EXPECT_TRUE (testsupport::closeImages (readoutOnScreen(), readout16));
 }
 
 TEST_F (ChannelStripTests, AnswersForAnyOtherChannelAreIgnored)
