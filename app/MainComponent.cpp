@@ -24,6 +24,7 @@ MainComponent::MainComponent()
     loadConsoleSettings();
 
     setLookAndFeel (&lookAndFeel);
+    tooltipWindow.setLookAndFeel (&lookAndFeel);   // on the desktop it has no parent to take it from
     setWantsKeyboardFocus (true);
     setOpaque (false);
 

@@ -91,7 +91,7 @@ private:
     juce::String lv1Status;
     std::array<int, 2> statusesShown {};   // console 1's and 2's status changes, counted
 
-    juce::TooltipWindow tooltipWindow { this, 500 };
+    juce::TooltipWindow tooltipWindow { nullptr, 500 };   // a window of its own: tips wider than this one show whole
     PendingInputDispatcher pendingInput;   // input that a reply awaited on this thread read early
     juce::Rectangle<int> channelArea;
 

@@ -448,23 +448,18 @@ void MainComponent::updateStatusDots()
 //==============================================================================
 juce::String MainComponent::preampText (int headamp)
 {
-    if (headamp < 0)
-        return tr ("Sin preamp", "No preamp");
-    if (headamp < 32)
-        return "Preamp L " + juce::String (headamp + 1);
-    if (headamp < 80)
-        return "Preamp A " + juce::String (headamp - 31);
-    return "Preamp B " + juce::String (headamp - 79);
+    return headamp < 0 ? tr ("Sin preamp", "No preamp") : "Preamp " + ConsoleLink::headampLabel (headamp);
 }
 
 juce::String MainComponent::preampLineText() const
 {
-    const auto text = preampText (linkForChannel (selectedChannel)
-                                      .getHeadampForChannel (consoleChannelFor (selectedChannel)));
+    const int headamp = linkForChannel (selectedChannel).getHeadampForChannel (consoleChannelFor (selectedChannel));
     if (! useSecondConsole)
-        return text;
+        return preampText (headamp);
 
-    return juce::String::fromUTF8 (selectedChannel > 32 ? "C2 \xc2\xb7 " : "C1 \xc2\xb7 ") + text;
+    // After the console's prefix the name area has room for the bank and number only.
+    return juce::String::fromUTF8 (selectedChannel > 32 ? "C2 \xc2\xb7 " : "C1 \xc2\xb7 ")
+           + (headamp < 0 ? preampText (headamp) : ConsoleLink::headampLabel (headamp));
 }
 
 juce::String MainComponent::channelNameText() const
@@ -508,9 +503,10 @@ void MainComponent::paintChannelArea (juce::Graphics& g) const
     g.setColour (getChannelDisplayName (selectedChannel).isNotEmpty() ? Palette::text : Palette::dim);
     g.drawFittedText (channelNameText(), upper, juce::Justification::bottomLeft, 1, 0.8f);
 
+    // With the console's prefix, "Sin preamp" fits only a little more squeezed.
     g.setFont (styledFont ("Regular", 10.5f));
     g.setColour (Palette::muted);
-    g.drawFittedText (preampLineText(), names, juce::Justification::topLeft, 1, 0.8f);
+    g.drawFittedText (preampLineText(), names, juce::Justification::topLeft, 1, useSecondConsole ? 0.75f : 0.8f);
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -529,8 +525,10 @@ void MainComponent::paint (juce::Graphics& g)
         const int iw = juce::jmax (area.getWidth() - 24, 0);
         const int consoleWidth = juce::jmin (iw, 3 * (area.getWidth() - 24) / 5);
 
+        // The console line stops short of the LV1 dot, so that the two never read as one.
+        const int gapBeforeLv1 = 10;
         g.setFont (styledFont ("Regular", 11.5f));
-        drawStatusLine (g, { area.getX() + 12, area.getY(), consoleWidth, area.getHeight() },
+        drawStatusLine (g, { area.getX() + 12, area.getY(), juce::jmax (consoleWidth - gapBeforeLv1, 0), area.getHeight() },
                         consoleStatusColour, consoleStatus);
 
         const juce::String lv1Text = ! lv1Watcher.isThreadRunning() ? tr ("LV1 apagado", "LV1 off")

@@ -217,6 +217,51 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampDisablesKnobAnd48VAndSendsNothin
     EXPECT_TRUE (striptest::setsReceived (one).empty());
 }
 
+// Channel 16 of an XR18 at +40.0 dB, then channel 17, which no headamp feeds: the window shows
+// no gain for 17, neither in the readout nor by the knob; back on 16 its console's answer shows
+// its gain again.
+TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
+{
+    auto& one = h.addConsole (1, ConsoleEmulator::Family::xair, "XR18");
+    one.setValue ("/headamp/16/gain", Value::floating (52.0f / 72.0f));
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (answering (p, 0));
+    ASSERT_TRUE (p.console (0).isXAir);
+
+    // The readout as the X server shows it, once that is what the component paints now.
+    const auto readoutOnScreen = [&]
+    {
+        juce::Image shown;
+        const auto painted = [&] { return h.snapshot().getClippedImage (p.gainLabel().getBounds()); };
+        EXPECT_TRUE (h.waitUntil ([&] { return testsupport::closeImages (shown = h.screenPixels (p.gainLabel().getScreenBounds()), painted()); }, 3000));
+        return shown;
+    };
+
+    p.selectChannel (16);
+    ASSERT_TRUE (waitForKnob (p, 0.722));
+    ASSERT_EQ (p.gainLabel().getText(), "+40.0");
+    const auto readout16 = readoutOnScreen();
+
+    // The next channel by the keyboard, as a user steps to it.
+    h.click (p.c, { 86, 100 });
+    ASSERT_TRUE (h.waitUntil ([&] { return p.c.hasKeyboardFocus (true); }, 2000));
+    h.pressKey (0xff53);   // XK_Right
+    ASSERT_EQ (p.selectedChannel(), 17);
+    ASSERT_FALSE (p.gainSlider().isEnabled());
+
+    EXPECT_EQ (p.gainLabel().getText(), juce::String::fromUTF8 ("\xe2\x80\x94"));
+    EXPECT_EQ (p.gainSlider().getValue(), 0.0);
+    EXPECT_FALSE (testsupport::closeImages (readoutOnScreen(), readout16)) << "the window still reads +40.0";
+
+    h.pressKey (0xff51);   // XK_Left
+    ASSERT_EQ (p.selectedChannel(), 16);
+    EXPECT_TRUE (waitForKnob (p, 0.722));
+    EXPECT_EQ (p.gainLabel().getText(), "+40.0");
+    EXPECT_TRUE (testsupport::closeImages (readoutOnScreen(), readout16));
+}
+
 TEST_F (ChannelStripTests, AnswersForAnyOtherChannelAreIgnored)
 {
     auto& one = h.addConsole (1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using testsupport::ConsoleEmulator;
@@ -34,6 +35,88 @@ namespace
 
         static juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
     };
+
+    // The glyphs a component paints itself (its children left out), as the renderer is asked to
+    // draw them: what a line of text really shows, squeezed or cut with an ellipsis.
+    struct Glyph { int number; juce::Font font; juce::Point<float> at; };
+
+    struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        explicit GlyphRecorder (const juce::Image& image) : LowLevelGraphicsSoftwareRenderer (image) {}
+
+        void drawGlyph (int number, const juce::AffineTransform& t) override
+        {
+            glyphs.push_back ({ number, getFont(), { t.getTranslationX(), t.getTranslationY() } });
+            LowLevelGraphicsSoftwareRenderer::drawGlyph (number, t);
+        }
+
+        std::vector<Glyph> glyphs;
+    };
+
+    // The glyphs painted on baselines inside area, left to right.
+    std::vector<Glyph> glyphsDrawnIn (juce::Component& c, Rect area)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+        GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            c.paint (g);
+        }
+        std::vector<Glyph> inside;
+        for (const auto& glyph : recorder.glyphs)
+            if (area.toFloat().contains (glyph.at))
+                inside.push_back (glyph);
+        std::sort (inside.begin(), inside.end(), [] (const Glyph& a, const Glyph& b) { return a.at.x < b.at.x; });
+        return inside;
+    }
+
+    // A line's glyphs against a text: what they spell (an unknown glyph as '?', a dot of an
+    // ellipsis as '.') and where they end.
+    struct DrawnLine
+    {
+        juce::String spelt;
+        bool whole = false;       // exactly the text's glyphs
+        float left = 0, right = 0;
+    };
+
+    DrawnLine readLine (const std::vector<Glyph>& drawn, const juce::String& text)
+    {
+        DrawnLine line;
+        if (drawn.empty())
+            return line;
+
+        const auto& font = drawn.front().font;
+        juce::Array<int> numbers;
+        juce::Array<float> xs;
+        font.getGlyphPositions (text, numbers, xs);
+        std::vector<int> expected;
+        std::map<int, juce::juce_wchar> characters;
+        auto t = text.getCharPointer();
+        for (int i = 0; i < numbers.size() && ! t.isEmpty(); ++i)
+        {
+            const auto ch = t.getAndAdvance();
+            characters[numbers[i]] = ch;
+            if (! juce::CharacterFunctions::isWhitespace (ch))
+                expected.push_back (numbers[i]);
+        }
+        juce::Array<int> dot;
+        juce::Array<float> dotXs;
+        font.getGlyphPositions (".", dot, dotXs);
+
+        std::vector<int> got;
+        for (const auto& glyph : drawn)
+        {
+            got.push_back (glyph.number);
+            line.spelt += glyph.number == dot[0] ? juce::juce_wchar ('.')
+                          : characters.count (glyph.number) != 0 ? characters[glyph.number] : juce::juce_wchar ('?');
+        }
+
+        line.whole = got == expected;
+        line.left = drawn.front().at.x;
+        line.right = line.whole ? line.left + xs.getLast()
+                                : drawn.back().at.x + drawn.back().font.getStringWidthFloat (".");
+        return line;
+    }
 
     ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected, int tolerance = 2)
     {
@@ -357,8 +440,8 @@ TEST_F (WindowLayoutTests, PreampLineAndChannelNameTexts)
     struct Line { bool second; int channel; const char* preamp; const char* name; };
     const Line lines[] = {
         { false, 8, "Preamp L 8", "Channel 8" },
-        { true, 8, "C1 \xc2\xb7 Preamp L 8", "Channel 8" },
-        { true, 40, "C2 \xc2\xb7 Preamp L 8", "Channel 40" },
+        { true, 8, "C1 \xc2\xb7 L 8", "Channel 8" },
+        { true, 40, "C2 \xc2\xb7 L 8", "Channel 40" },
         { false, 7, "Preamp L 7", "Channel 7" },
     };
     for (const auto& l : lines)
@@ -373,12 +456,63 @@ TEST_F (WindowLayoutTests, PreampLineAndChannelNameTexts)
     p.useSecondConsole() = true;
     p.selectChannel (40);
     p.console (1).handlePacket ("/config/routing/CARD/1-8\0\0\0\0,i\0\0\0\0\0\x0a", 36, 10023);
-    EXPECT_EQ (p.preampLineText(), juce::String::fromUTF8 ("C2 \xc2\xb7 Preamp B 8"));
+    EXPECT_EQ (p.preampLineText(), juce::String::fromUTF8 ("C2 \xc2\xb7 B 8"));
 
     p.lv1Names()[40] = "Vox";
     EXPECT_EQ (p.channelNameText(), "Vox");
     p.customNames()[40] = "Lead";
     EXPECT_EQ (p.channelNameText(), "Lead");
+}
+
+// The compact face's preamp line with the second console on: after the console's prefix the
+// bank and number of the widest preamp, and no preamp at all, are drawn whole in the name area,
+// in both languages; without the second console the line is what it was.
+TEST_F (WindowLayoutTests, PreampLineFitsTheNameAreaWithTheSecondConsole)
+{
+    for (const auto* language : { "es", "en" })
+    {
+        SCOPED_TRACE (language);
+        h.setLanguage (language);
+        auto p = component();
+        const bool english = juce::String (language) == "en";
+
+        // Console 2's block 25-32 from AES50-B 41-48: its channel 32 is headamp 127, B 48.
+        p.console (1).setCardRouting (3, 15);
+        // Console 1's block 25-32 from User Out 1-8, none of them set: channel 32 has no preamp.
+        p.console (0).setCardRouting (3, 26);
+
+        const auto noPreamp = juce::String (english ? "No preamp" : "Sin preamp");
+        struct Case { bool second; int channel; juce::String prefix, preamp; };
+        const Case cases[] = {
+            { true, 64, juce::String::fromUTF8 ("C2 \xc2\xb7 "), "B 48" },
+            { true, 63, juce::String::fromUTF8 ("C2 \xc2\xb7 "), "B 47" },
+            { true, 32, juce::String::fromUTF8 ("C1 \xc2\xb7 "), noPreamp },
+            { false, 32, {}, noPreamp },
+        };
+        for (const auto& c : cases)
+        {
+            p.useSecondConsole() = c.second;
+            p.selectChannel (c.channel);
+            const auto text = p.preampLineText();
+            SCOPED_TRACE (text);
+            ASSERT_TRUE (text.startsWith (c.prefix) && text.endsWith (c.preamp));
+
+            // The name area right of the badge, its lower part: (48, 19, 54, 11) in the compact face.
+            const auto ca = p.channelArea();
+            const Rect lower (ca.getX() + 40, ca.getY() + ca.getHeight() / 2 + 2, ca.getWidth() - 40,
+                              ca.getHeight() - (ca.getHeight() / 2 + 2));
+            const auto line = readLine (glyphsDrawnIn (p.c, lower), text);
+            EXPECT_TRUE (line.whole) << "drawn: " << line.spelt;
+            EXPECT_GE (line.left, (float) lower.getX());
+            EXPECT_LE (line.right, (float) lower.getRight() + 0.5f);
+        }
+
+        // Console 2 off: channel 32 without a prefix, and console 1's usual "Preamp L 5".
+        p.useSecondConsole() = false;
+        p.selectChannel (5);
+        EXPECT_EQ (p.preampLineText(), "Preamp L 5");
+        h.destroy();
+    }
 }
 
 TEST_F (WindowLayoutTests, ChannelNameIsDimWithoutAName)
@@ -538,4 +672,77 @@ TEST_F (WindowLayoutTests, StatusDotsAndStatusLinesForEachState)
 
     p.setLv1Follow (false);
     EXPECT_EQ (p.statusDots().lv1Colour, Palette::off);
+}
+
+// In the compact face the dots' tip is the one place where the consoles' states can be read: it
+// is a window of its own, above the main window and shown whole, however narrow the window is.
+TEST_F (WindowLayoutTests, DotsTipHoldsEveryConsolesWholeAddress)
+{
+    auto& one = h.addConsole (1);
+    auto& two = h.addConsole (2, ConsoleEmulator::Family::xair, "XR18");
+    h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true, two.address(), true));
+    h.createWindow();
+    auto p = h.probe();
+    ASSERT_TRUE (h.waitUntil ([&]
+    {
+        const auto tip = p.statusDots().getTooltip();
+        return tip.contains (one.address()) && tip.contains (two.address());
+    }, 8000)) << p.statusDots().getTooltip();
+    const auto text = p.statusDots().getTooltip();
+
+    h.moveTo (p.statusDots());
+    auto& tip = p.tooltipWindow();
+    ASSERT_TRUE (h.waitUntil ([&] { return tip.isShowing() && tip.getPeer() != nullptr; }, 5000))
+        << "no tip over the dots";
+
+    // As wide as its whole text needs, which is wider than the window, and inside the display.
+    const auto whole = p.lookAndFeel().getTooltipBounds (text, {}, { 0, 0, 4000, 4000 });
+    const auto shownAt = h.screenBoundsOf ((unsigned long) (juce::pointer_sized_uint) tip.getPeer()->getNativeHandle());
+    EXPECT_GT (whole.getWidth(), h.window()->getWidth());
+    EXPECT_EQ (shownAt.getWidth(), whole.getWidth());
+    EXPECT_EQ (shownAt.getHeight(), whole.getHeight());
+    EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.contains (shownAt))
+        << shownAt.toString();
+    EXPECT_TRUE (h.isStackedAbove ((unsigned long) (juce::pointer_sized_uint) tip.getPeer()->getNativeHandle(),
+                                   h.windowHandle()));
+
+    // The screen shows all of it, as the tip paints itself.
+    const auto painted = tip.createComponentSnapshot (tip.getLocalBounds());
+    EXPECT_TRUE (h.waitUntil ([&] { return testsupport::closeImages (h.screenPixels (shownAt), painted); }, 3000))
+        << "the screen does not show the whole tip";
+}
+
+// The settings face's status band: the console line ends a gap before the LV1 line's dot, drawn
+// whole (squeezed if need be) or cut with an ellipsis, so that the two never read as one.
+TEST_F (WindowLayoutTests, ConsoleStatusLineStopsShortOfTheLv1Dot)
+{
+    auto p = component();
+    setFace (p, true, 400, 620);
+    p.showTab (0);
+
+    // The LV1 dot sits at 12 + 3/5 of 376; the console line's text starts at 24.
+    const int lv1Dot = 12 + 225;
+    const auto band = p.settingsStatusArea();
+    const Rect consoleText (24, band.getY(), lv1Dot + 12 - 24, band.getHeight());
+
+    struct Case { const char* status; bool whole; };
+    const Case cases[] = {
+        { "Sin consola", true },
+        { "X32 X32-00-00-65  \xc2\xb7  127.0.0.113", true },
+        { "X32 Monitores del escenario  \xc2\xb7  192.168.100.113", true },                      // squeezed
+        { "X32 Sala de conciertos del auditorio municipal  \xc2\xb7  192.168.100.113", false },  // too long even so
+    };
+    for (const auto& c : cases)
+    {
+        const auto status = juce::String::fromUTF8 (c.status);
+        SCOPED_TRACE (status);
+        p.consoleStatus() = status;
+        const auto line = readLine (glyphsDrawnIn (p.c, consoleText), status);
+        EXPECT_EQ (line.whole, c.whole) << "drawn: " << line.spelt;
+        if (! c.whole)
+        {
+            EXPECT_TRUE (line.spelt.endsWith ("...")) << "drawn: " << line.spelt;
+        }
+        EXPECT_LE (line.right, (float) (lv1Dot - 6)) << "drawn: " << line.spelt;
+    }
 }
