@@ -68,13 +68,14 @@ void MainComponent::refreshChannelStrip()
     gainSlider.setEnabled (hasHeadamp);
     phantomButton.setEnabled (hasHeadamp);
 
-    // A channel without a headamp has no gain to show: the knob leaves the position of the
-    // channel shown before and the readout says nothing, until a channel with a headamp gets
-    // its console's answer (or the knob is moved).
+    // A channel without a headamp has no gain or phantom power to show: the knob leaves the
+    // position of the channel shown before, the readout says nothing and 48V is off, until a
+    // channel with a headamp gets its console's answer (or the knob is moved).
     if (! hasHeadamp)
     {
         gainSlider.setValue (0.0, juce::dontSendNotification);
         gainLabel.setText (juce::String::fromUTF8 ("\xe2\x80\x94"), juce::dontSendNotification);
+        phantomButton.setToggleState (false, juce::dontSendNotification);
     }
 
     repaint (channelArea.expanded (2));

@@ -224,6 +224,7 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
 {
     auto& one = h.addConsole (1, ConsoleEmulator::Family::xair, "XR18");
     one.setValue ("/headamp/16/gain", Value::floating (52.0f / 72.0f));
+    one.setValue ("/headamp/16/phantom", Value::integer (1));
     h.writeSettings ("console.txt", WindowHarness::consoleFile (one.address(), true));
     h.createWindow();
     auto p = h.probe();
@@ -242,6 +243,7 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
     p.selectChannel (16);
     ASSERT_TRUE (waitForKnob (p, 0.722));
     ASSERT_EQ (p.gainLabel().getText(), "+40.0");
+    ASSERT_TRUE (h.waitUntil ([&] { return p.phantomButton().getToggleState(); }));
     const auto readout16 = readoutOnScreen();
 
     // The next channel by the keyboard, as a user steps to it.
@@ -253,12 +255,14 @@ TEST_F (ChannelStripTests, ChannelWithoutHeadampShowsNoOtherChannelsGain)
 
     EXPECT_EQ (p.gainLabel().getText(), juce::String::fromUTF8 ("\xe2\x80\x94"));
     EXPECT_EQ (p.gainSlider().getValue(), 0.0);
+    EXPECT_FALSE (p.phantomButton().getToggleState()) << "48V still lit as channel 16's";
     EXPECT_FALSE (testsupport::closeImages (readoutOnScreen(), readout16)) << "the window still reads +40.0";
 
     h.pressKey (0xff51);   // XK_Left
     ASSERT_EQ (p.selectedChannel(), 16);
     EXPECT_TRUE (waitForKnob (p, 0.722));
     EXPECT_EQ (p.gainLabel().getText(), "+40.0");
+    EXPECT_TRUE (h.waitUntil ([&] { return p.phantomButton().getToggleState(); }));
     EXPECT_TRUE (testsupport::closeImages (readoutOnScreen(), readout16));
 }
 
