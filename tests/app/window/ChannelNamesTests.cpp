@@ -235,6 +235,90 @@ TEST_F (ChannelNamesTests, FilesAreWrittenByteExact)
     EXPECT_EQ (comboItems (rebuilt.presetCombo()), juce::StringArray ({ "Band", "Zeta", "alpha" }));
 }
 
+// A NUL byte spoils only its own line, in every file the component reads: the other lines are
+// read, and the next save writes them back unchanged (the NUL's line with U+FFFD in its place).
+TEST_F (ChannelNamesTests, NulByteSpoilsOnlyItsOwnLine)
+{
+    const std::string r = "\xef\xbf\xbd";
+    const auto u = [] (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); };
+    using Presets = std::map<juce::String, Names>;
+    struct Console { juce::String ip; bool autoConnect; juce::String ip2; bool second; };
+
+    struct Case
+    {
+        const char* what;
+        std::string names;    Names namesRead;     std::string namesSaved;     // after saving channel 9
+        std::string presets;  Presets presetsRead; std::string presetsKept;    // before the preset saved
+        std::string console;  Console consoleRead; std::string consoleSaved;   // after the auto switch
+    };
+
+    // A header spoiled at the start of the presets file takes its section along, as any line
+    // that is no header does.
+    const Case cases[] = {
+        { "at the start",
+          std::string (1, '\0') + "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n",
+          { { 2, "Snare" }, { 3, "Tom" }, { 5, "Bass" } },
+          "2=Snare\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          std::string (1, '\0') + "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          { { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Jazz\r\n3=Tom\r\n",
+          std::string (1, '\0') + "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n",
+          { "", false, "10.0.0.2", true },
+          "ip=\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" },
+        { "inside a line",
+          "1=Kick\r\n2=Sn" + std::string (1, '\0') + "are\r\n3=Tom\r\n5=Bass\r\n",
+          { { 1, "Kick" }, { 2, u ("Sn" + r + "are") }, { 3, "Tom" }, { 5, "Bass" } },
+          "1=Kick\r\n2=Sn" + r + "are\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          "PRESET=Band\r\n1=Kick\r\n2=Sn" + std::string (1, '\0') + "are\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          { { "Band", { { 1, "Kick" }, { 2, u ("Sn" + r + "are") } } }, { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Band\r\n1=Kick\r\n2=Sn" + r + "are\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0" + std::string (1, '\0') + ".0.2\r\nsecond=1\r\n",
+          { "10.0.0.1", false, u ("10.0" + r + ".0.2"), true },
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0" + r + ".0.2\r\nsecond=1\r\n" },
+        { "at the end",
+          "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n" + std::string (1, '\0'),
+          { { 1, "Kick" }, { 2, "Snare" }, { 3, "Tom" }, { 5, "Bass" } },
+          "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n" + std::string (1, '\0'),
+          { { "Band", { { 1, "Kick" }, { 2, "Snare" } } }, { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" + std::string (1, '\0'),
+          { "10.0.0.1", false, "10.0.0.2", true },
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.writeSettingsBytes ("channel_names.txt", bytes (c.names));
+        h.writeSettingsBytes ("channel_name_presets.txt", bytes (c.presets));
+        h.writeSettingsBytes ("console.txt", bytes (c.console));
+        auto p = build();
+
+        EXPECT_EQ (namesOf (p.customNames()), c.namesRead);
+        EXPECT_EQ (presetsOf (p.namePresets()), c.presetsRead);
+        EXPECT_EQ (p.consoleIp(), c.consoleRead.ip);
+        EXPECT_EQ (p.autoConnect(), c.consoleRead.autoConnect);
+        EXPECT_EQ (p.console2Ip(), c.consoleRead.ip2);
+        EXPECT_EQ (p.useSecondConsole(), c.consoleRead.second);
+
+        chooseChannel (p, 9);
+        p.nameEditor().setText ("Keys");
+        p.saveNameButtonClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_names.txt")), c.namesSaved);
+
+        // "New" sorts last and holds the names just saved.
+        p.presetNameEditor().setText ("New");
+        p.savePresetButtonClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_name_presets.txt")), c.presetsKept + "PRESET=New\r\n" + c.namesSaved);
+
+        p.autoConnectSwitchClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("console.txt")), c.consoleSaved);
+
+        h.destroy();
+    }
+}
+
 //==============================================================================
 TEST_P (ChannelNamesInLanguageTests, EveryHandlerWithItsResultLine)
 {
