@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
@@ -69,6 +71,16 @@ namespace
     }
 
     juce::Colour textColour (const juce::Label& label) { return label.findColour (juce::Label::textColourId); }
+
+    // The open pop-up list, if any: JUCE names its windows "menu".
+    juce::Component* openList()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+                return c;
+        return nullptr;
+    }
 
     // Stands in for a full disk while it lives: a file-size limit makes every write come up short.
     struct FileSizeLimit
@@ -611,6 +623,86 @@ TEST_P (ChannelNamesInLanguageTests, FailedWriteIsReportedAndTheNamesStay)
     p.saveNameButtonClicked();
     EXPECT_EQ (textColour (p.namesStatusLabel()), Palette::green);
     EXPECT_EQ (fileBytes (namesFile), "1=Kick\r\n");
+}
+
+// A presets file far beyond any real one (the list then takes minutes for each step through
+// it): left unloaded and never written over, and the window answers as usual.
+TEST_P (ChannelNamesInLanguageTests, PresetsFileBeyondAnyRealUseIsLeftAloneAndTheWindowAnswers)
+{
+    const auto presetsOf = [] (int count, const char* lines)
+    {
+        std::string file;
+        for (int i = 0; i < count; ++i)
+            file += "PRESET=Preset " + std::to_string (i) + "\r\n" + lines;
+        return file;
+    };
+
+    struct Case { const char* what; std::string file; };
+    const Case cases[] = {
+        { "10 MB of presets", presetsOf (476626, "") },
+        { "1001 small presets", presetsOf (1001, "1=Kick\r\n") },
+    };
+
+    const auto tooLarge = text ("El archivo de presets es demasiado grande para cargarlo", "The presets file is too large to load");
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.writeSettingsBytes ("channel_name_presets.txt", bytes (c.file));
+        const auto presetsFile = h.settingsFile ("channel_name_presets.txt");
+
+        h.createWindow();
+        auto p = h.probe();
+        h.click (p.gearButton());
+        ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
+        h.click (*p.tabButtons()[1]);
+        ASSERT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+
+        // The presets line says why the list is empty, whole on its line; so does the list.
+        auto& line = p.presetsStatusLabel();
+        EXPECT_EQ (line.getText(), tooLarge);
+        EXPECT_EQ (textColour (line), Palette::red);
+        EXPECT_LE (line.getFont().getStringWidthFloat (tooLarge), (float) line.getWidth());
+        EXPECT_EQ (p.presetCombo().getTextWhenNoChoicesAvailable(), tooLarge);
+        EXPECT_TRUE (p.namePresets().empty());
+
+        // The list opens, takes a wheel notch and closes, each within a second.
+        auto start = now();
+        h.click (p.presetCombo());
+        ASSERT_TRUE (h.waitUntil ([&] { return openList() != nullptr; }, 1000));
+        EXPECT_LT (now() - start, 1000.0) << "opening the list";
+        start = now();
+        h.scroll (*openList(), -1);
+        h.pressKey (XK_Escape);
+        EXPECT_TRUE (h.waitUntil ([&] { return openList() == nullptr; }, 1000));
+        EXPECT_LT (now() - start, 1000.0) << "a notch and closing the list";
+
+        // Names work as usual; the presets file stays as it was, whatever is saved.
+        chooseChannel (p, 4);
+        p.nameEditor().setText ("Tom");
+        p.saveNameButtonClicked();
+        EXPECT_EQ (textColour (p.namesStatusLabel()), Palette::green);
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_names.txt")), "4=Tom\r\n");
+        EXPECT_EQ (p.getChannelDisplayName (4), "Tom");
+
+        p.presetNameEditor().setText ("Live");
+        p.savePresetButtonClicked();
+        EXPECT_EQ (line.getText(), text ("No se guard\xc3\xb3: el archivo de presets es demasiado grande",
+                                         "Not saved: the presets file is too large"));
+        EXPECT_EQ (textColour (line), Palette::red);
+        EXPECT_EQ (fileBytes (presetsFile), c.file);
+
+        h.destroy();
+        EXPECT_EQ (fileBytes (presetsFile), c.file);
+    }
+
+    // At the bound every preset loads.
+    const auto atTheBound = presetsOf (1000, "1=Kick\r\n");
+    h.writeSettingsBytes ("channel_name_presets.txt", bytes (atTheBound));
+    auto p = build();
+    EXPECT_EQ (p.namePresets().size(), 1000u);
+    EXPECT_EQ (p.presetsStatusLabel().getText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P (BothLanguages, ChannelNamesInLanguageTests, ::testing::Values ("es", "en"));
