@@ -705,6 +705,40 @@ TEST_P (ChannelNamesInLanguageTests, PresetsFileBeyondAnyRealUseIsLeftAloneAndTh
     EXPECT_EQ (p.presetsStatusLabel().getText(), "");
 }
 
+// A preset name of hundreds of characters is cut in the list, which keeps a bounded width; the
+// name stays whole, and the presets after it can be picked.
+TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
+{
+    const auto longName = juce::String::repeatedString ("Long preset ", 50);
+    h.writeSettings ("channel_name_presets.txt", "PRESET=" + longName + "\r\n1=Kick\r\nPRESET=Zeta\r\n2=Snare\r\n");
+    h.createWindow();
+    auto p = h.probe();
+    h.click (p.gearButton());
+    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
+    h.click (*p.tabButtons()[1]);
+    ASSERT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+
+    h.click (p.presetCombo());
+    ASSERT_TRUE (h.waitUntil ([&] { return openList() != nullptr; }, 2000));
+    auto* list = openList();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_TRUE (screen.contains (list->getScreenBounds())) << list->getScreenBounds().toString();
+    EXPECT_LE (list->getWidth(), p.presetCombo().getWidth() + 20);
+
+    // "Long preset …" sorts first: Zeta is the second entry. A list takes a click only once the
+    // pointer has moved over it.
+    ASSERT_EQ (list->getNumChildComponents(), 2);
+    const auto item = list->getChildComponent (1)->getScreenBounds().getCentre();
+    h.moveToScreen (item);
+    h.moveToScreen (item + juce::Point<int> (2, 0));
+    h.pump (100);
+    h.clickScreen (item + juce::Point<int> (4, 0));
+    ASSERT_TRUE (h.waitUntil ([&] { return openList() == nullptr; }, 2000));
+    EXPECT_EQ (p.presetCombo().getText(), "Zeta");
+
+    EXPECT_EQ (comboItems (p.presetCombo()), juce::StringArray (longName, "Zeta"));
+}
+
 INSTANTIATE_TEST_SUITE_P (BothLanguages, ChannelNamesInLanguageTests, ::testing::Values ("es", "en"));
 
 //==============================================================================
