@@ -1,5 +1,6 @@
 // Custom channel names and name presets: both files, every handler of the Channels tab, the
 // names the LV1 watcher gets, and what happens when a file cannot be read or written.
+#include "OpenMenu.h"
 #include "support/Lv1WatcherProbe.h"
 #include "support/UnreadableFile.h"
 #include "support/WindowHarness.h"
@@ -72,16 +73,6 @@ namespace
 
     juce::Colour textColour (const juce::Label& label) { return label.findColour (juce::Label::textColourId); }
 
-    // The open pop-up list, if any: JUCE names its windows "menu".
-    juce::Component* openList()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                return c;
-        return nullptr;
-    }
-
     // Stands in for a full disk while it lives: a file-size limit makes every write come up short.
     struct FileSizeLimit
     {
@@ -112,6 +103,18 @@ namespace
         {
             h.createComponent();
             return h.probe();
+        }
+
+        // The real window with the settings page open on the Channels tab, reached by clicks.
+        MainComponentProbe openChannelsTab()
+        {
+            h.createWindow();
+            auto p = h.probe();
+            h.click (p.gearButton());
+            EXPECT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
+            h.click (*p.tabButtons()[1]);
+            EXPECT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+            return p;
         }
 
         // Picks a channel in the list as the user does, so the editor shows its name.
@@ -652,12 +655,8 @@ TEST_P (ChannelNamesInLanguageTests, PresetsFileBeyondAnyRealUseIsLeftAloneAndTh
         h.writeSettingsBytes ("channel_name_presets.txt", bytes (c.file));
         const auto presetsFile = h.settingsFile ("channel_name_presets.txt");
 
-        h.createWindow();
-        auto p = h.probe();
-        h.click (p.gearButton());
-        ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
-        h.click (*p.tabButtons()[1]);
-        ASSERT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+        auto p = openChannelsTab();
+        ASSERT_TRUE (p.presetCombo().isShowing());
 
         // The presets line says why the list is empty, whole on its line; so does the list.
         auto& line = p.presetsStatusLabel();
@@ -670,12 +669,12 @@ TEST_P (ChannelNamesInLanguageTests, PresetsFileBeyondAnyRealUseIsLeftAloneAndTh
         // The list opens, takes a wheel notch and closes, each within a second.
         auto start = now();
         h.click (p.presetCombo());
-        ASSERT_TRUE (h.waitUntil ([&] { return openList() != nullptr; }, 1000));
+        ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 1000));
         EXPECT_LT (now() - start, 1000.0) << "opening the list";
         start = now();
-        h.scroll (*openList(), -1);
+        h.scroll (*openMenu(), -1);
         h.pressKey (XK_Escape);
-        EXPECT_TRUE (h.waitUntil ([&] { return openList() == nullptr; }, 1000));
+        EXPECT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 1000));
         EXPECT_LT (now() - start, 1000.0) << "a notch and closing the list";
 
         // Names work as usual; the presets file stays as it was, whatever is saved.
@@ -711,16 +710,12 @@ TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
 {
     const auto longName = juce::String::repeatedString ("Long preset ", 50);
     h.writeSettings ("channel_name_presets.txt", "PRESET=" + longName + "\r\n1=Kick\r\nPRESET=Zeta\r\n2=Snare\r\n");
-    h.createWindow();
-    auto p = h.probe();
-    h.click (p.gearButton());
-    ASSERT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
-    h.click (*p.tabButtons()[1]);
-    ASSERT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+    auto p = openChannelsTab();
+    ASSERT_TRUE (p.presetCombo().isShowing());
 
     h.click (p.presetCombo());
-    ASSERT_TRUE (h.waitUntil ([&] { return openList() != nullptr; }, 2000));
-    auto* list = openList();
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 2000));
+    auto* list = openMenu();
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     EXPECT_TRUE (screen.contains (list->getScreenBounds())) << list->getScreenBounds().toString();
     EXPECT_LE (list->getWidth(), p.presetCombo().getWidth() + 20);
@@ -733,7 +728,7 @@ TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
     h.moveToScreen (item + juce::Point<int> (2, 0));
     h.pump (100);
     h.clickScreen (item + juce::Point<int> (4, 0));
-    ASSERT_TRUE (h.waitUntil ([&] { return openList() == nullptr; }, 2000));
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
     EXPECT_EQ (p.presetCombo().getText(), "Zeta");
 
     EXPECT_EQ (comboItems (p.presetCombo()), juce::StringArray (longName, "Zeta"));

@@ -1,5 +1,6 @@
 // Pointer and keyboard through real input: XTest events on the real window under openbox, so
 // JUCE's own event handling decides what reaches the component.
+#include "OpenMenu.h"
 #include "support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ using Point = juce::Point<int>;
 
 namespace
 {
-    // An open pop-up menu: JUCE names its windows "menu".
-    juce::Component* openMenu()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                return c;
-        return nullptr;
-    }
-
     struct PointerTests : ::testing::Test
     {
         WindowHarness h;
