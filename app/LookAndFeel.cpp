@@ -247,6 +247,17 @@ juce::Font CustomLookAndFeel::getPopupMenuFont()
     return makeUiFont (13.0f);
 }
 
+void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    // A column is as wide as its widest entry, so one long name would push the others off the
+    // screen: an entry wider than this is drawn cut, with an ellipsis.
+    constexpr int widestEntry = 240;
+    idealWidth = juce::jmin (idealWidth, widestEntry);
+}
+
 void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                       int, int, int, int, juce::ComboBox& box)
 {

@@ -151,6 +151,7 @@ private:
     juce::Label presetsStatusLabel;
     bool customNamesFileUnreadable = false;    // "channel_names.txt" was there but unreadable
     bool namePresetsFileUnreadable = false;    // the same for "channel_name_presets.txt"
+    bool namePresetsFileTooLarge = false;      // beyond any real use: not loaded, never written
 
     juce::Label routingNote;
     juce::ComboBox routingConsoleCombo;
@@ -287,7 +288,7 @@ private:
 
     // How a save of a names file ended. A file that was there but could not be read when the
     // window was built is never written over: it may hold names that were never loaded.
-    enum class NamesSave { saved, fileKept, writeFailed };
+    enum class NamesSave { saved, fileKept, fileTooLarge, writeFailed };
     NamesSave saveCustomNames();
     NamesSave saveNamePresets();
 

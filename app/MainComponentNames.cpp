@@ -13,6 +13,18 @@ namespace
     const char* const presetsFileName = "channel_name_presets.txt";
     const char* const presetHeader = "PRESET=";
 
+    // No real use comes near these. Every step through the preset list moves each of its items,
+    // so a file far beyond them would hold the window for minutes: it is left unloaded (and so
+    // never written over), and the presets line says why.
+    constexpr juce::int64 maxPresetsFileBytes = 4 * 1024 * 1024;
+    constexpr size_t maxNamePresets = 1000;
+
+    juce::String presetsFileTooLargeText()
+    {
+        return tr ("El archivo de presets es demasiado grande para cargarlo",
+                   "The presets file is too large to load");
+    }
+
     // Lines end at LF, CR LF or a lone CR; a last line without an end counts too.
     juce::StringArray splitSettingsLines (const juce::String& text)
     {
@@ -86,8 +98,16 @@ void MainComponent::loadCustomNames()
 void MainComponent::loadNamePresets()
 {
     namePresets.clear();
+    namePresetsFileTooLarge = false;
 
-    const auto file = readSettingsFileChecked (getSettingsFile (presetsFileName));
+    const auto presetsFile = getSettingsFile (presetsFileName);
+    if (presetsFile.getSize() > maxPresetsFileBytes)
+    {
+        namePresetsFileTooLarge = true;
+        return;
+    }
+
+    const auto file = readSettingsFileChecked (presetsFile);
     namePresetsFileUnreadable = file.status == SettingsFileRead::Status::unreadable;
 
     std::array<juce::String, 65>* section = nullptr;   // null before a header with a name
@@ -103,6 +123,13 @@ void MainComponent::loadNamePresets()
             {
                 section = &namePresets[presetName];
                 *section = {};   // a repeated name starts afresh: its last section counts
+
+                if (namePresets.size() > maxNamePresets)
+                {
+                    namePresets.clear();
+                    namePresetsFileTooLarge = true;
+                    return;
+                }
             }
 
             continue;
@@ -134,6 +161,9 @@ MainComponent::NamesSave MainComponent::saveCustomNames()
 
 MainComponent::NamesSave MainComponent::saveNamePresets()
 {
+    if (namePresetsFileTooLarge)
+        return NamesSave::fileTooLarge;
+
     if (namePresetsFileUnreadable)
         return NamesSave::fileKept;
 
@@ -160,6 +190,12 @@ void MainComponent::showNamesResult (juce::Label& line, NamesSave result, bool p
                                  "Not saved: the presets file could not be read at start")
                            : tr ("No se guardó: el archivo de nombres no se pudo leer al iniciar",
                                  "Not saved: the names file could not be read at start");
+        colour = Palette::red;
+    }
+    else if (result == NamesSave::fileTooLarge)
+    {
+        text = tr ("No se guardó: el archivo de presets es demasiado grande",
+                   "Not saved: the presets file is too large");
         colour = Palette::red;
     }
     else if (result == NamesSave::writeFailed)
@@ -204,6 +240,9 @@ void MainComponent::setUpChannelsTab()
     deletePresetButton.onClick = [this] { deletePresetButtonClicked(); };
 
     refreshPresetCombo();
+
+    if (namePresetsFileTooLarge)
+        showLine (presetsStatusLabel, presetsFileTooLargeText(), Palette::red);
 }
 
 void MainComponent::refreshNameChannelCombo()
@@ -227,7 +266,8 @@ void MainComponent::refreshPresetCombo()
         presetCombo.addItem (preset.first, id++);
 
     presetCombo.setTextWhenNothingSelected (tr ("Elige un preset", "Pick a preset"));
-    presetCombo.setTextWhenNoChoicesAvailable (tr ("Todavía no hay presets", "No presets yet"));
+    presetCombo.setTextWhenNoChoicesAvailable (namePresetsFileTooLarge ? presetsFileTooLargeText()
+                                                                       : tr ("Todavía no hay presets", "No presets yet"));
 }
 
 juce::String MainComponent::chosenPresetName() const

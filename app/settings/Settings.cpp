@@ -28,7 +28,22 @@ namespace
             size -= 3;
         }
 
-        return stringFromUtf8Bytes (data, size);
+        // A juce::String ends at its first NUL, so one NUL would hide every later line of the
+        // file (and the next save would drop them): it reads as U+FFFD, like any other byte
+        // that cannot be shown.
+        const auto wellFormed = wellFormedUtf8 (data, size);
+        std::string text;
+        text.reserve (wellFormed.size());
+
+        for (const auto c : wellFormed)
+        {
+            if (c == '\0')
+                text.append ("\xef\xbf\xbd");
+            else
+                text.push_back (c);
+        }
+
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
 }
 

@@ -9,7 +9,8 @@ juce::File getLanguageFile();
 
 // The whole file as text; a missing or unreadable file, or a folder of that name, reads as an
 // empty text. The bytes are read as well-formed UTF-8 (a file saved by an editor as Latin-1
-// gives U+FFFD for each byte that starts no valid sequence); a byte-order mark is dropped.
+// gives U+FFFD for each byte that starts no valid sequence, and so does a NUL byte, so that
+// every line is read); a byte-order mark is dropped.
 juce::String readSettingsFile (const juce::File& file);
 
 // The same reading, telling a file that is not there from one that is there but could not be

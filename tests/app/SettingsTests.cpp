@@ -21,6 +21,10 @@ namespace
 
     std::string asString (const juce::MemoryBlock& b) { return std::string ((const char*) b.getData(), b.getSize()); }
 
+    // Every byte of a literal, NULs included.
+    template <size_t size>
+    std::string raw (const char (&bytes)[size]) { return { bytes, size - 1 }; }
+
     struct SettingsFilesTests : ::testing::Test
     {
         testsupport::TempHome home;
@@ -140,6 +144,34 @@ TEST_F (SettingsFilesTests, ShortWriteAtTheFlushLeavesTheTargetUntouched)
     EXPECT_EQ (home.settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 #endif
+
+// A NUL would end the text it is read into: it reads as U+FFFD, and every line after it stays.
+TEST_F (SettingsFilesTests, NulByteReadsAsReplacementAndEndsNothing)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case { const char* what; std::string bytes; std::string text; };
+    const Case cases[] = {
+        { "at the start",   raw ("\0" "1=Kick\r\n2=Snare\r\n"),       replacement + "1=Kick\r\n2=Snare\r\n" },
+        { "inside a line",  raw ("1=Kick\r\n2=Sn\0are\r\n3=Tom\r\n"), "1=Kick\r\n2=Sn" + replacement + "are\r\n3=Tom\r\n" },
+        { "at the end",     raw ("1=Kick\r\n\0"),                      "1=Kick\r\n" + replacement },
+        { "after the mark", raw ("\xef\xbb\xbf\0" "1=Kick\r\n"),        replacement + "1=Kick\r\n" },
+        { "a run of them",  raw ("a\0\0\0b\xe9"),                      "a" + replacement + replacement + replacement + "b" + replacement },
+        { "nothing else",   std::string (3, '\0'),                     replacement + replacement + replacement },
+    };
+
+    const auto f = getSettingsFile ("channel_names.txt");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (f.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto expected = juce::String::fromUTF8 (c.text.data(), (int) c.text.size());
+        EXPECT_EQ (readSettingsFile (f), expected);
+
+        const auto checked = readSettingsFileChecked (f);
+        EXPECT_EQ (checked.status, SettingsFileRead::Status::read);
+        EXPECT_EQ (checked.text, expected);
+    }
+}
 
 TEST_F (SettingsFilesTests, WriteIntoMissingFolderFailsQuietly)
 {

@@ -1,10 +1,13 @@
 // Custom channel names and name presets: both files, every handler of the Channels tab, the
 // names the LV1 watcher gets, and what happens when a file cannot be read or written.
+#include "OpenMenu.h"
 #include "support/Lv1WatcherProbe.h"
 #include "support/UnreadableFile.h"
 #include "support/WindowHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <optional>
@@ -100,6 +103,18 @@ namespace
         {
             h.createComponent();
             return h.probe();
+        }
+
+        // The real window with the settings page open on the Channels tab, reached by clicks.
+        MainComponentProbe openChannelsTab()
+        {
+            h.createWindow();
+            auto p = h.probe();
+            h.click (p.gearButton());
+            EXPECT_TRUE (h.waitUntil ([&] { return p.settingsOpen() && p.c.getWidth() > 176; }, 3000));
+            h.click (*p.tabButtons()[1]);
+            EXPECT_TRUE (h.waitUntil ([&] { return p.presetCombo().isShowing(); }, 3000));
+            return p;
         }
 
         // Picks a channel in the list as the user does, so the editor shows its name.
@@ -233,6 +248,90 @@ TEST_F (ChannelNamesTests, FilesAreWrittenByteExact)
     auto rebuilt = build();
     EXPECT_EQ (presetsOf (rebuilt.namePresets()), presets);
     EXPECT_EQ (comboItems (rebuilt.presetCombo()), juce::StringArray ({ "Band", "Zeta", "alpha" }));
+}
+
+// A NUL byte spoils only its own line, in every file the component reads: the other lines are
+// read, and the next save writes them back unchanged (the NUL's line with U+FFFD in its place).
+TEST_F (ChannelNamesTests, NulByteSpoilsOnlyItsOwnLine)
+{
+    const std::string r = "\xef\xbf\xbd";
+    const auto u = [] (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); };
+    using Presets = std::map<juce::String, Names>;
+    struct Console { juce::String ip; bool autoConnect; juce::String ip2; bool second; };
+
+    struct Case
+    {
+        const char* what;
+        std::string names;    Names namesRead;     std::string namesSaved;     // after saving channel 9
+        std::string presets;  Presets presetsRead; std::string presetsKept;    // before the preset saved
+        std::string console;  Console consoleRead; std::string consoleSaved;   // after the auto switch
+    };
+
+    // A header spoiled at the start of the presets file takes its section along, as any line
+    // that is no header does.
+    const Case cases[] = {
+        { "at the start",
+          std::string (1, '\0') + "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n",
+          { { 2, "Snare" }, { 3, "Tom" }, { 5, "Bass" } },
+          "2=Snare\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          std::string (1, '\0') + "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          { { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Jazz\r\n3=Tom\r\n",
+          std::string (1, '\0') + "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n",
+          { "", false, "10.0.0.2", true },
+          "ip=\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" },
+        { "inside a line",
+          "1=Kick\r\n2=Sn" + std::string (1, '\0') + "are\r\n3=Tom\r\n5=Bass\r\n",
+          { { 1, "Kick" }, { 2, u ("Sn" + r + "are") }, { 3, "Tom" }, { 5, "Bass" } },
+          "1=Kick\r\n2=Sn" + r + "are\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          "PRESET=Band\r\n1=Kick\r\n2=Sn" + std::string (1, '\0') + "are\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          { { "Band", { { 1, "Kick" }, { 2, u ("Sn" + r + "are") } } }, { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Band\r\n1=Kick\r\n2=Sn" + r + "are\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0" + std::string (1, '\0') + ".0.2\r\nsecond=1\r\n",
+          { "10.0.0.1", false, u ("10.0" + r + ".0.2"), true },
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0" + r + ".0.2\r\nsecond=1\r\n" },
+        { "at the end",
+          "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n" + std::string (1, '\0'),
+          { { 1, "Kick" }, { 2, "Snare" }, { 3, "Tom" }, { 5, "Bass" } },
+          "1=Kick\r\n2=Snare\r\n3=Tom\r\n5=Bass\r\n9=Keys\r\n",
+          "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n" + std::string (1, '\0'),
+          { { "Band", { { 1, "Kick" }, { 2, "Snare" } } }, { "Jazz", { { 3, "Tom" } } } },
+          "PRESET=Band\r\n1=Kick\r\n2=Snare\r\nPRESET=Jazz\r\n3=Tom\r\n",
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" + std::string (1, '\0'),
+          { "10.0.0.1", false, "10.0.0.2", true },
+          "ip=10.0.0.1\r\nauto=0\r\nip2=10.0.0.2\r\nsecond=1\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.writeSettingsBytes ("channel_names.txt", bytes (c.names));
+        h.writeSettingsBytes ("channel_name_presets.txt", bytes (c.presets));
+        h.writeSettingsBytes ("console.txt", bytes (c.console));
+        auto p = build();
+
+        EXPECT_EQ (namesOf (p.customNames()), c.namesRead);
+        EXPECT_EQ (presetsOf (p.namePresets()), c.presetsRead);
+        EXPECT_EQ (p.consoleIp(), c.consoleRead.ip);
+        EXPECT_EQ (p.autoConnect(), c.consoleRead.autoConnect);
+        EXPECT_EQ (p.console2Ip(), c.consoleRead.ip2);
+        EXPECT_EQ (p.useSecondConsole(), c.consoleRead.second);
+
+        chooseChannel (p, 9);
+        p.nameEditor().setText ("Keys");
+        p.saveNameButtonClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_names.txt")), c.namesSaved);
+
+        // "New" sorts last and holds the names just saved.
+        p.presetNameEditor().setText ("New");
+        p.savePresetButtonClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_name_presets.txt")), c.presetsKept + "PRESET=New\r\n" + c.namesSaved);
+
+        p.autoConnectSwitchClicked();
+        EXPECT_EQ (fileBytes (h.settingsFile ("console.txt")), c.consoleSaved);
+
+        h.destroy();
+    }
 }
 
 //==============================================================================
@@ -527,6 +626,112 @@ TEST_P (ChannelNamesInLanguageTests, FailedWriteIsReportedAndTheNamesStay)
     p.saveNameButtonClicked();
     EXPECT_EQ (textColour (p.namesStatusLabel()), Palette::green);
     EXPECT_EQ (fileBytes (namesFile), "1=Kick\r\n");
+}
+
+// A presets file far beyond any real one (the list then takes minutes for each step through
+// it): left unloaded and never written over, and the window answers as usual.
+TEST_P (ChannelNamesInLanguageTests, PresetsFileBeyondAnyRealUseIsLeftAloneAndTheWindowAnswers)
+{
+    const auto presetsOf = [] (int count, const char* lines)
+    {
+        std::string file;
+        for (int i = 0; i < count; ++i)
+            file += "PRESET=Preset " + std::to_string (i) + "\r\n" + lines;
+        return file;
+    };
+
+    struct Case { const char* what; std::string file; };
+    const Case cases[] = {
+        { "10 MB of presets", presetsOf (476626, "") },
+        { "1001 small presets", presetsOf (1001, "1=Kick\r\n") },
+    };
+
+    const auto tooLarge = text ("El archivo de presets es demasiado grande para cargarlo", "The presets file is too large to load");
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.writeSettingsBytes ("channel_name_presets.txt", bytes (c.file));
+        const auto presetsFile = h.settingsFile ("channel_name_presets.txt");
+
+        auto p = openChannelsTab();
+        ASSERT_TRUE (p.presetCombo().isShowing());
+
+        // The presets line says why the list is empty, whole on its line; so does the list.
+        auto& line = p.presetsStatusLabel();
+        EXPECT_EQ (line.getText(), tooLarge);
+        EXPECT_EQ (textColour (line), Palette::red);
+        EXPECT_LE (line.getFont().getStringWidthFloat (tooLarge), (float) line.getWidth());
+        EXPECT_EQ (p.presetCombo().getTextWhenNoChoicesAvailable(), tooLarge);
+        EXPECT_TRUE (p.namePresets().empty());
+
+        // The list opens, takes a wheel notch and closes, each within a second.
+        auto start = now();
+        h.click (p.presetCombo());
+        ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 1000));
+        EXPECT_LT (now() - start, 1000.0) << "opening the list";
+        start = now();
+        h.scroll (*openMenu(), -1);
+        h.pressKey (XK_Escape);
+        EXPECT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 1000));
+        EXPECT_LT (now() - start, 1000.0) << "a notch and closing the list";
+
+        // Names work as usual; the presets file stays as it was, whatever is saved.
+        chooseChannel (p, 4);
+        p.nameEditor().setText ("Tom");
+        p.saveNameButtonClicked();
+        EXPECT_EQ (textColour (p.namesStatusLabel()), Palette::green);
+        EXPECT_EQ (fileBytes (h.settingsFile ("channel_names.txt")), "4=Tom\r\n");
+        EXPECT_EQ (p.getChannelDisplayName (4), "Tom");
+
+        p.presetNameEditor().setText ("Live");
+        p.savePresetButtonClicked();
+        EXPECT_EQ (line.getText(), text ("No se guard\xc3\xb3: el archivo de presets es demasiado grande",
+                                         "Not saved: the presets file is too large"));
+        EXPECT_EQ (textColour (line), Palette::red);
+        EXPECT_EQ (fileBytes (presetsFile), c.file);
+
+        h.destroy();
+        EXPECT_EQ (fileBytes (presetsFile), c.file);
+    }
+
+    // At the bound every preset loads.
+    const auto atTheBound = presetsOf (1000, "1=Kick\r\n");
+    h.writeSettingsBytes ("channel_name_presets.txt", bytes (atTheBound));
+    auto p = build();
+    EXPECT_EQ (p.namePresets().size(), 1000u);
+    EXPECT_EQ (p.presetsStatusLabel().getText(), "");
+}
+
+// A preset name of hundreds of characters is cut in the list, which keeps a bounded width; the
+// name stays whole, and the presets after it can be picked.
+TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
+{
+    const auto longName = juce::String::repeatedString ("Long preset ", 50);
+    h.writeSettings ("channel_name_presets.txt", "PRESET=" + longName + "\r\n1=Kick\r\nPRESET=Zeta\r\n2=Snare\r\n");
+    auto p = openChannelsTab();
+    ASSERT_TRUE (p.presetCombo().isShowing());
+
+    h.click (p.presetCombo());
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 2000));
+    auto* list = openMenu();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_TRUE (screen.contains (list->getScreenBounds())) << list->getScreenBounds().toString();
+    EXPECT_LE (list->getWidth(), p.presetCombo().getWidth() + 20);
+
+    // "Long preset …" sorts first: Zeta is the second entry. A list takes a click only once the
+    // pointer has moved over it.
+    ASSERT_EQ (list->getNumChildComponents(), 2);
+    const auto item = list->getChildComponent (1)->getScreenBounds().getCentre();
+    h.moveToScreen (item);
+    h.moveToScreen (item + juce::Point<int> (2, 0));
+    h.pump (100);
+    h.clickScreen (item + juce::Point<int> (4, 0));
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
+    EXPECT_EQ (p.presetCombo().getText(), "Zeta");
+
+    EXPECT_EQ (comboItems (p.presetCombo()), juce::StringArray (longName, "Zeta"));
 }
 
 INSTANTIATE_TEST_SUITE_P (BothLanguages, ChannelNamesInLanguageTests, ::testing::Values ("es", "en"));

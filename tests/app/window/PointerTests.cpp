@@ -1,5 +1,6 @@
 // Pointer and keyboard through real input: XTest events on the real window under openbox, so
 // JUCE's own event handling decides what reaches the component.
+#include "OpenMenu.h"
 #include "support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ using Point = juce::Point<int>;
 
 namespace
 {
-    // An open pop-up menu: JUCE names its windows "menu".
-    juce::Component* openMenu()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                return c;
-        return nullptr;
-    }
-
     struct PointerTests : ::testing::Test
     {
         WindowHarness h;
@@ -337,6 +328,48 @@ TEST_F (PointerTests, ChannelMenuOpensOnTheChannelAndChoosesByKeyboard)
     EXPECT_GT (openMenu()->getWidth(), width32 * 3 / 2);
     h.pressKey (XK_Escape);
     EXPECT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
+}
+
+// A name of hundreds of characters is cut in the menu, so the columns after it stay on the
+// screen and every channel can be picked; the name itself stays whole.
+TEST_F (PointerTests, ALongNameKeepsEveryChannelOfTheMenuOnTheScreen)
+{
+    const auto longName = juce::String::repeatedString ("Long name ", 60);
+    h.writeSettings ("channel_names.txt", "2=" + longName + "\r\n");
+    auto p = start();
+
+    h.click (p.c, { 60, 17 });
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 2000));
+    auto* menu = openMenu();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_TRUE (screen.contains (menu->getScreenBounds())) << menu->getScreenBounds().toString();
+
+    // Its entries are its children, each telling its text to accessibility clients.
+    const auto entry = [&] (const juce::String& start) -> juce::Component*
+    {
+        for (auto* child : menu->getChildren())
+            if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().startsWith (start))
+                return child;
+        return nullptr;
+    };
+    auto* second = entry ("02   ");
+    auto* last = entry ("32   ");
+    ASSERT_NE (second, nullptr);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (second->getAccessibilityHandler()->getTitle(), "02   " + longName);
+    EXPECT_LE (second->getWidth(), 300);
+    EXPECT_TRUE (menu->getScreenBounds().contains (last->getScreenBounds())) << last->getScreenBounds().toString();
+
+    // A menu takes a click only once the pointer has moved over it.
+    const auto item = last->getScreenBounds().getCentre();
+    h.moveToScreen (item);
+    h.moveToScreen (item + Point (2, 0));
+    h.pump (100);
+    h.clickScreen (item + Point (4, 0));
+    ASSERT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
+    EXPECT_EQ (p.selectedChannel(), 32);
+    EXPECT_EQ (p.getChannelDisplayName (2), longName);
+    EXPECT_EQ (h.readSettings ("channel_names.txt"), "2=" + longName + "\r\n");
 }
 
 TEST_F (PointerTests, MenuWhoseComponentIsGoneChoosesNothing)
