@@ -715,6 +715,7 @@ TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
 
     h.click (p.presetCombo());
     ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 2000));
+    const auto openedAt = juce::Time::getMillisecondCounter();
     auto* list = openMenu();
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     EXPECT_TRUE (screen.contains (list->getScreenBounds())) << list->getScreenBounds().toString();
@@ -726,7 +727,7 @@ TEST_F (ChannelNamesTests, ALongPresetNameKeepsTheListNarrow)
     const auto item = list->getChildComponent (1)->getScreenBounds().getCentre();
     h.moveToScreen (item);
     h.moveToScreen (item + juce::Point<int> (2, 0));
-    h.pump (100);
+    ASSERT_TRUE (h.waitUntil ([&] { return menuTakesClickAt (item + juce::Point<int> (2, 0), openedAt); }, 2000));
     h.clickScreen (item + juce::Point<int> (4, 0));
     ASSERT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
     EXPECT_EQ (p.presetCombo().getText(), "Zeta");

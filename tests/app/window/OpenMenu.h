@@ -11,3 +11,12 @@ inline juce::Component* openMenu()
             return c;
     return nullptr;
 }
+
+// Whether a click at a point would choose the menu's entry there. JUCE highlights the entry under
+// the pointer as it handles the pointer's move, and lets a release choose only once the menu has
+// been open 250 ms; openedAt is when the test first saw the menu (it was made before that).
+inline bool menuTakesClickAt (juce::Point<int> screenPoint, juce::uint32 openedAt)
+{
+    return juce::Time::getMillisecondCounter() > openedAt + 260
+        && juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screenPoint;
+}

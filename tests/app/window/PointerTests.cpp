@@ -340,6 +340,7 @@ TEST_F (PointerTests, ALongNameKeepsEveryChannelOfTheMenuOnTheScreen)
 
     h.click (p.c, { 60, 17 });
     ASSERT_TRUE (h.waitUntil ([&] { return openMenu() != nullptr; }, 2000));
+    const auto openedAt = juce::Time::getMillisecondCounter();
     auto* menu = openMenu();
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     EXPECT_TRUE (screen.contains (menu->getScreenBounds())) << menu->getScreenBounds().toString();
@@ -364,7 +365,7 @@ TEST_F (PointerTests, ALongNameKeepsEveryChannelOfTheMenuOnTheScreen)
     const auto item = last->getScreenBounds().getCentre();
     h.moveToScreen (item);
     h.moveToScreen (item + Point (2, 0));
-    h.pump (100);
+    ASSERT_TRUE (h.waitUntil ([&] { return menuTakesClickAt (item + Point (2, 0), openedAt); }, 2000));
     h.clickScreen (item + Point (4, 0));
     ASSERT_TRUE (h.waitUntil ([&] { return openMenu() == nullptr; }, 2000));
     EXPECT_EQ (p.selectedChannel(), 32);
